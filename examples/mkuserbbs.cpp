@@ -1,0 +1,64 @@
+// mkuserbbs: writes a user file of invented users to standard output.
+//
+//	mkuserbbs [-c code] [-n count] [-t bytes] > USER.BBS
+//
+// -c sets the record-length code (default 9: records of 180 bytes), -n the number of records (the example users over and over; default: each
+// example user once), -t the bytes of one more record that the file cuts off.
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+#include <vector>
+
+#include "user_file.h"
+
+static unsigned long long number(const char *arg, unsigned long long max)
+{
+	char *end;
+	unsigned long long n = std::strtoull(arg, &end, 10);
+
+	if (*arg == '\0' || *end != '\0' || n > max) {
+		std::fprintf(stderr, "mkuserbbs: bad number: %s\n", arg);
+		std::exit(2);
+	}
+	return n;
+}
+
+int main(int argc, char *argv[])
+{
+	unsigned code = 9;
+	unsigned long long count = EXAMPLE_USERS.size(), trail = 0;
+
+	for (int c; (c = getopt(argc, argv, "c:n:t:")) != -1;) {
+		if (c == 'c')
+			code = static_cast<unsigned>(number(optarg, 255));
+		else if (c == 'n')
+			count = number(optarg, 1ull << 40);
+		else if (c == 't')
+			trail = number(optarg, 5099);
+		else
+			return 2;
+	}
+	std::size_t rec_len = record_length(code);
+	if (trail >= rec_len) {
+		std::fprintf(stderr, "mkuserbbs: -t must be below the record length\n");
+		return 2;
+	}
+
+	// Records are written a block at a time; the code goes into byte 161
+	// of the file, whichever record holds it.
+	constexpr std::size_t BLOCK = 1000;
+	std::vector<unsigned char> block(BLOCK * rec_len);
+	unsigned long long done = 0, total = count * rec_len + trail;
+	while (done < total) {
+		std::size_t size = total - done < block.size() ? total - done : block.size();
+		for (std::size_t at = 0; at < size; at += rec_len) {
+			auto i = (done + at) / rec_len % EXAMPLE_USERS.size();
+			put_user(&block[at], rec_len, EXAMPLE_USERS[i]);
+		}
+		if (done == 0 && size > CODE_AT)
+			block[CODE_AT] = static_cast<unsigned char>(code);
+		std::fwrite(block.data(), 1, size, stdout);
+		done += size;
+	}
+	return std::fclose(stdout) == 0 ? 0 : 1;
+}

@@ -1,0 +1,31 @@
+#include "level.h"
+
+#include <cstring>
+
+#include "user_record.h"
+
+std::int16_t level_filter = LEVEL_ALL;
+
+// Only a to z are folded: a level letter is never anything else, and a
+// locale must not turn some byte from 0x80 upwards into one.
+static char upper(char c)
+{
+	return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+void select_level(int argc, const char *const argv[])
+{
+	const char *arg = nullptr;
+
+	for (int i = 1; i < argc && arg == nullptr; i++)
+		if (argv[i][0] != '\0')
+			arg = argv[i];
+	level_filter = LEVEL_ALL;
+	if (arg == nullptr)
+		return;
+	const void *hit = std::memchr(LEVEL_LETTERS, upper(arg[0]), LEVEL_COUNT);
+	if (hit == nullptr)
+		return;
+	auto i = static_cast<const char *>(hit) - LEVEL_LETTERS;
+	level_filter = i == LEVEL_COUNT - 1 ? LEVEL_T : static_cast<std::int16_t>(i);
+}

@@ -1,0 +1,19 @@
+// The lister: listing lines for the records that level_filter selects.
+#ifndef USERLIST_LISTER_H
+#define USERLIST_LISTER_H
+
+#include <cstddef>
+
+#include "user_record.h"
+
+// "%c %-20.20s %-24.24s %-14.14s\n": 62 characters and a newline.
+inline constexpr std::size_t LINE_SIZE = 1 + 1 + COL1_WIDTH + 1 + COL2_WIDTH + 1 + COL3_WIDTH + 1;
+
+// Writes the LINE_SIZE bytes of the line of the record at rec into line.
+void format_listing_line(char *line, char letter, const unsigned char *rec, unsigned rec_len);
+
+// Writes to standard output the lines of the selected records among the
+// record_count records of rec_len bytes that lie back to back in buf.
+void list_records(const unsigned char *buf, int record_count, unsigned rec_len);
+
+#endif

@@ -1,0 +1,52 @@
+// userlist: lists the users of the bulletin board's "USER.BBS", one line each.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "level.h"
+#include "scan.h"
+
+static void *take_heap(std::size_t size)
+{
+	return std::malloc(size);
+}
+
+// The user file is opened for writing too, so it must never be given the
+// descriptor of a closed standard stream: the listing would be written into
+// it. A closed one gets "/dev/null" opened the wrong way round, so that its
+// use still fails as it would have.
+static bool open_std_streams()
+{
+	for (int fd = 0; fd <= 2; fd++) {
+		if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+			continue;
+		if (open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY) != fd)
+			return false;
+	}
+	return true;
+}
+
+int main(int argc, char *argv[])
+{
+	select_level(argc, argv);
+	if (!open_std_streams())
+		return 1;
+
+	std::FILE *f = std::fopen(USER_FILE, "r+b");
+	if (f == nullptr) {
+		report_file_error("\n\tError opening USER.BBS\n");
+		return 1;
+	}
+	int status = list_user_file(f, take_heap) ? 0 : 1;
+	std::fclose(f);
+
+	// A listing that could not be written is a failure: the stream keeps
+	// the error of any write, so one test here covers every line.
+	if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+		report_file_error("\n\tError writing standard output\n");
+		status = 1;
+	}
+	return status;
+}

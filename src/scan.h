@@ -1,0 +1,41 @@
+// The scan of the user file, a chunk of records at a time, and its reports.
+#ifndef USERLIST_SCAN_H
+#define USERLIST_SCAN_H
+
+#include <cstddef>
+#include <cstdio>
+
+#include "user_record.h"
+
+inline constexpr char USER_FILE[] = "USER.BBS";
+
+// Holds the first bytes of the file, for its record-length code, and is the
+// chunk buffer of last resort. It has room for the longest record, so that
+// the one-record scan needs no heap for any record length.
+extern unsigned char header_record[MAX_REC_LEN];
+
+// Where the records of one read go: room for capacity records.
+struct Chunk {
+	unsigned char *buf;
+	int capacity;
+};
+
+// The heap request for the chunk buffer: a block that std::free releases,
+// or nullptr when the heap refuses.
+using TakeHeap = void *(*)(std::size_t size);
+
+// Writes "\nFile I/O Error!" and then msg to standard error.
+void report_file_error(const char *msg);
+
+// Room for 100 records if the heap has it, else 10, else header_record's one.
+Chunk choose_chunk(unsigned rec_len, TakeHeap take);
+
+// Lists the file from its start; false when a read failed.
+bool scan_user_file(std::FILE *f, unsigned char *chunk_buffer, int chunk_capacity,
+		    unsigned rec_len);
+
+// Takes the record length from the file's first record and scans the file
+// with the largest chunk buffer that take gives; false when a read failed.
+bool list_user_file(std::FILE *f, TakeHeap take);
+
+#endif

@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "level.h"
+#include "user_record.h"
+
+static std::int16_t select(std::vector<std::string> args)
+{
+	std::vector<const char *> argv{"userlist"};
+	for (auto &a : args)
+		argv.push_back(a.c_str());
+	argv.push_back(nullptr);
+	level_filter = 5;  // whatever an earlier call left
+	select_level(static_cast<int>(argv.size() - 1), argv.data());
+	return level_filter;
+}
+
+TEST(SelectLevel, Arguments)
+{
+	const struct {
+		std::vector<std::string> args;
+		std::int16_t filter;
+	} cases[] = {
+		{{}, LEVEL_ALL},
+		{{"d"}, 0},
+		{{"D"}, 0},
+		{{"dog"}, 0},
+		{{"l"}, 1},
+		{{"n"}, 2},
+		{{"w"}, 3},
+		{{"p"}, 4},
+		{{"f"}, 5},
+		{{"e"}, 6},
+		{{"c"}, 7},
+		{{"a"}, 8},
+		{{"-"}, 9},
+		{{"--help"}, 9},
+		{{"s"}, 10},
+		{{"h"}, 11},
+		{{"t"}, LEVEL_T},
+		{{"T"}, LEVEL_T},
+		{{"X"}, LEVEL_ALL},
+		{{"1"}, LEVEL_ALL},
+		{{"?"}, LEVEL_ALL},
+		{{"\x80"}, LEVEL_ALL},
+		{{"\xe4"}, LEVEL_ALL},  // a-umlaut in Latin-1: no letter of ours
+		{{""}, LEVEL_ALL},
+		{{"", "D"}, 0},
+		{{"", "", "t"}, LEVEL_T},
+		{{" D"}, LEVEL_ALL},
+		{{"S", "D"}, 10},
+	};
+	for (auto &c : cases) {
+		std::string shown;
+		for (auto &a : c.args)
+			shown += "[" + a + "]";
+		EXPECT_EQ(select(c.args), c.filter) << "arguments " << shown;
+	}
+}
+
+TEST(SelectLevel, NoArgumentListAtAll)
+{
+	level_filter = 3;
+	select_level(0, nullptr);
+	EXPECT_EQ(level_filter, LEVEL_ALL);
+}

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "capture.h"
+#include "level.h"
+#include "lister.h"
+#include "user_file.h"
+
+static std::string listing(const std::string &file, int count, unsigned rec_len,
+			   std::int16_t filter = LEVEL_ALL)
+{
+	level_filter = filter;
+	auto *buf = reinterpret_cast<const unsigned char *>(file.data());
+	return capture([&] { list_records(buf, count, rec_len); }).out;
+}
+
+static std::string line_of(const User &u)
+{
+	return printf_line(level_letter(u.level), u.name, u.from, u.phone);
+}
+
+TEST(FormatListingLine, TextsAgainstPrintf)
+{
+	const std::string full20(20, 'a'), full24(24, 'b'), full14(14, 'c');
+	const User cases[] = {
+		{0, "", "", ""},
+		{1, "Ada", "Here", "1"},
+		{2, full20, full24, full14},
+		{3, full20 + "OVER", full24 + "FLOW", full14 + "ING"},
+		{4, "caf\xe9 \x80\xff", "\xc3\xa4\xc3\xb6", "\x01\x1b[0m"},
+		{5, " lead", "trail  ", "  "},
+	};
+	for (auto &u : cases) {
+		unsigned char rec[180];
+		put_user(rec, sizeof rec, u);
+		char line[LINE_SIZE];
+		format_listing_line(line, level_letter(u.level), rec, sizeof rec);
+		EXPECT_EQ(std::string(line, LINE_SIZE), line_of(u)) << "name [" << u.name << "]";
+	}
+}
+
+TEST(FormatListingLine, EmptyTextsAreSpaces)
+{
+	unsigned char rec[180] = {};
+	char line[LINE_SIZE];
+	format_listing_line(line, 'D', rec, sizeof rec);
+	EXPECT_EQ(std::string(line, LINE_SIZE), "D" + std::string(61, ' ') + "\n");
+}
+
+static const std::vector<User> EVERY_LEVEL = {
+	{-32768, "min", "", ""}, {-3, "minus3", "", ""}, {-2, "tee", "", ""},
+	{-1, "all", "", ""},     {0, "d", "", ""},       {1, "l", "", ""},
+	{2, "n", "", ""},        {3, "w1", "", ""},      {4, "p", "", ""},
+	{5, "f", "", ""},        {6, "e", "", ""},       {7, "c", "", ""},
+	{8, "a", "", ""},        {9, "hyphen", "", ""},  {10, "s", "", ""},
+	{11, "h", "", ""},       {12, "twelve", "", ""}, {3, "w2", "", ""},
+	{300, "big", "", ""},    {32767, "max", "", ""}, {-2, "tee2", "", ""},
+};
+
+static std::string lines_of(std::int16_t filter)
+{
+	std::string want;
+	for (auto &u : EVERY_LEVEL)
+		if (filter == LEVEL_ALL || u.level == filter)
+			want += line_of(u);
+	return want;
+}
+
+TEST(ListRecords, FilterSelectsLevel)
+{
+	std::string file = make_user_file(EVERY_LEVEL, 0);
+	int n = static_cast<int>(EVERY_LEVEL.size());
+
+	EXPECT_EQ(listing(file, n, 180), lines_of(LEVEL_ALL));
+	for (std::int16_t filter : {0, 3, 11, -2, 12, 300, -3, -32768}) {
+		std::string want = lines_of(filter);
+		EXPECT_NE(want, "");
+		EXPECT_EQ(listing(file, n, 180, filter), want) << "filter " << filter;
+	}
+	EXPECT_EQ(listing(file, n, 180, 5).substr(0, 4), "F f ");
+	EXPECT_EQ(listing(file, n, 180, 13), "");
+	EXPECT_EQ(listing(file, 0, 180), "");
+}
+
+// The lines are written in batches; a call of more records than a batch
+// holds must still list every one, in order.
+TEST(ListRecords, ManyRecordsInOneCall)
+{
+	std::vector<User> users;
+	std::string want;
+	for (int i = 0; i < 250; i++) {
+		users.push_back({static_cast<std::int16_t>(i % 13), "user " + std::to_string(i), "",
+				 ""});
+		want += line_of(users.back());
+	}
+	EXPECT_EQ(listing(make_user_file(users, 0), 250, 180), want);
+}
+
+// A record shorter than its fields gives only what lies inside it: texts
+// end at its end, and a level word that it does not hold is no level, even
+// where the bytes at its offset, in a later record, say level 3.
+TEST(ListRecords, ShortRecordsStayInside)
+{
+	const struct {
+		unsigned rec_len;
+		std::size_t col2, col3;
+	} cases[] = {{20, 0, 0}, {40, 4, 0}, {100, 24, 7}, {140, 24, 14}};
+	for (auto c : cases) {
+		std::string file(8 * c.rec_len, 'x');
+		file[140] = 3;
+		file[141] = 0;
+		std::string first = std::string("  ") + std::string(20, 'x') + " " +
+				    std::string(c.col2, 'x') + std::string(24 - c.col2, ' ') + " " +
+				    std::string(c.col3, 'x') + std::string(14 - c.col3, ' ') + "\n";
+		std::string got = listing(file, 8, c.rec_len);
+		EXPECT_EQ(got.size(), 8 * LINE_SIZE);
+		EXPECT_EQ(got.substr(0, LINE_SIZE), first) << "rec_len " << c.rec_len;
+		EXPECT_EQ(listing(file, 8, c.rec_len, 3), "") << "rec_len " << c.rec_len;
+	}
+}

@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "capture.h"
+#include "level.h"
+#include "scan.h"
+#include "user_file.h"
+
+// A user file the test scripts: its bytes, and the byte at which reads fail.
+// far_record, when set, is one record of a file of zeros that is too large
+// to keep: reads make up the bytes around it.
+struct Script {
+	std::string data;
+	std::size_t fail_at = std::string::npos;
+	std::uint64_t size = 0, pos = 0;
+	std::uint64_t far_at = 0;
+	std::string far_record;
+};
+
+static ssize_t script_read(void *cookie, char *buf, std::size_t size)
+{
+	auto *s = static_cast<Script *>(cookie);
+	if (s->pos >= s->fail_at) {
+		errno = EIO;
+		return -1;
+	}
+	std::uint64_t end = std::min<std::uint64_t>(s->size, s->fail_at);
+	std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size, end - s->pos));
+	if (s->far_record.empty()) {
+		std::memcpy(buf, s->data.data() + s->pos, n);
+	} else {
+		std::memset(buf, 0, n);
+		std::uint64_t from = std::max(s->pos, s->far_at);
+		std::uint64_t to = std::min(s->pos + n, s->far_at + s->far_record.size());
+		for (std::uint64_t p = from; p < to; p++)
+			buf[p - s->pos] = s->far_record[p - s->far_at];
+	}
+	s->pos += n;
+	return static_cast<ssize_t>(n);
+}
+
+static int script_seek(void *cookie, off64_t *off, int whence)
+{
+	auto *s = static_cast<Script *>(cookie);
+	std::int64_t base = whence == SEEK_SET ? 0
+			    : whence == SEEK_CUR ? static_cast<std::int64_t>(s->pos)
+						 : static_cast<std::int64_t>(s->size);
+	if (base + *off < 0)
+		return -1;
+	s->pos = static_cast<std::uint64_t>(base + *off);
+	*off = static_cast<off64_t>(s->pos);
+	return 0;
+}
+
+struct Scan {
+	std::string out, err;
+	bool ok;
+};
+
+static Scan scan(Script &s, TakeHeap take)
+{
+	if (s.far_record.empty())
+		s.size = s.data.size();
+	std::FILE *f = fopencookie(&s, "r", {script_read, nullptr, script_seek, nullptr});
+	bool ok = false;
+	auto c = capture([&] { ok = list_user_file(f, take); });
+	std::fclose(f);
+	return {c.out, c.err, ok};
+}
+
+static Scan scan(const std::string &file, TakeHeap take, std::size_t fail_at = std::string::npos)
+{
+	Script s;
+	s.data = file;
+	s.fail_at = fail_at;
+	return scan(s, take);
+}
+
+static int heap_calls;
+
+static void *take_all(std::size_t size)
+{
+	heap_calls++;
+	return std::malloc(size);
+}
+
+static void *take_ten(std::size_t size)
+{
+	return heap_calls++ == 0 ? nullptr : std::malloc(size);
+}
+
+static void *take_none(std::size_t)
+{
+	heap_calls++;
+	return nullptr;
+}
+
+static const TakeHeap CAPACITIES[] = {take_all, take_ten, take_none};
+
+static std::vector<User> users(std::size_t count)
+{
+	std::vector<User> v;
+	for (std::size_t i = 0; i < count; i++)
+		v.push_back(EXAMPLE_USERS[i % EXAMPLE_USERS.size()]);
+	return v;
+}
+
+static std::string lines_of(const std::vector<User> &v, std::size_t count)
+{
+	std::string want;
+	for (std::size_t i = 0; i < count; i++)
+		want += printf_line(level_letter(v[i].level), v[i].name, v[i].from, v[i].phone);
+	return want;
+}
+
+class ScanTest : public testing::Test
+{
+      protected:
+	void SetUp() override
+	{
+		level_filter = LEVEL_ALL;
+		heap_calls = 0;
+	}
+};
+
+TEST_F(ScanTest, ChoosesChunkByHeap)
+{
+	Chunk c = choose_chunk(180, take_all);
+	EXPECT_EQ(c.capacity, 100);
+	std::free(c.buf);
+	heap_calls = 0;
+	c = choose_chunk(180, take_ten);
+	EXPECT_EQ(c.capacity, 10);
+	std::free(c.buf);
+	c = choose_chunk(MAX_REC_LEN, take_none);
+	EXPECT_EQ(c.capacity, 1);
+	EXPECT_EQ(c.buf, header_record);
+	EXPECT_GE(sizeof header_record, std::size_t{MAX_REC_LEN});
+}
+
+// Every record length, with a part of a record at the end, gives one listing
+// whatever the chunk capacity; records shorter than their fields too.
+TEST_F(ScanTest, SameListingForEveryCapacity)
+{
+	auto v = users(237);
+	for (unsigned code : {0u, 1u, 7u, 8u, 9u, 12u, 13u, 255u}) {
+		std::string file = make_user_file(v, code, 11);
+		Scan first = scan(file, take_all);
+		EXPECT_TRUE(first.ok);
+		EXPECT_EQ(first.err, "End of input.\n");
+		EXPECT_EQ(first.out.size(), v.size() * 63) << "code " << code;
+		// Below 162 bytes the length code lies in, and alters, a later record.
+		if (record_length(code) > 161) {
+			EXPECT_EQ(first.out, lines_of(v, v.size())) << "code " << code;
+		}
+		for (TakeHeap take : CAPACITIES) {
+			heap_calls = 0;
+			Scan s = scan(file, take);
+			EXPECT_EQ(s.out, first.out) << "code " << code;
+			EXPECT_EQ(s.err, first.err) << "code " << code;
+		}
+	}
+}
+
+TEST_F(ScanTest, EndOfFileAtChunkEnd)
+{
+	auto v = users(200);
+	std::string file = make_user_file(v, 0);
+	const struct {
+		std::string file;
+		std::size_t lines;
+	} cases[] = {
+		{file, 200},
+		{file.substr(0, file.size() - 1), 199},
+		{file + "x", 200},
+	};
+	for (auto &c : cases)
+		for (TakeHeap take : CAPACITIES) {
+			heap_calls = 0;
+			Scan s = scan(c.file, take);
+			EXPECT_TRUE(s.ok);
+			EXPECT_EQ(s.out, lines_of(v, c.lines)) << c.file.size() << " bytes";
+			EXPECT_EQ(s.err, "End of input.\n");
+		}
+}
+
+// The records of a read that fails are not listed; the report names the
+// first record that the failing read did not deliver.
+TEST_F(ScanTest, ReadErrorNamesFirstRecordNotRead)
+{
+	auto v = users(300);
+	std::string file = make_user_file(v, 0);
+	const struct {
+		TakeHeap take;
+		std::size_t fail_at, lines, record;
+	} cases[] = {
+		{take_all, 237 * 180 + 50, 200, 238}, {take_ten, 237 * 180 + 50, 230, 238},
+		{take_none, 237 * 180 + 50, 237, 238}, {take_all, 100 * 180, 100, 101},
+		{take_all, 0, 0, 1},                   {take_none, 100, 0, 1},
+	};
+	for (auto &c : cases) {
+		heap_calls = 0;
+		Scan s = scan(file, c.take, c.fail_at);
+		EXPECT_FALSE(s.ok);
+		EXPECT_EQ(s.out, lines_of(v, c.lines)) << "fail at " << c.fail_at;
+		EXPECT_EQ(s.err, "\nFile I/O Error!\n\tError reading USER.BBS (" +
+					 std::to_string(c.record) + ")\n")
+			<< "fail at " << c.fail_at;
+	}
+}
+
+// The length code is byte 161 of the file, whichever record holds it; a file
+// that ends before it has records of the default length.
+TEST_F(ScanTest, ShortFiles)
+{
+	std::string with_code(170, 'x'), no_code(180, 'x');
+	with_code[161] = 1;
+	no_code[161] = 0;
+	const struct {
+		std::string file;
+		std::size_t lines;
+	} cases[] = {
+		{"", 0},
+		{std::string(161, 'x'), 0},
+		{std::string(179, 'x'), 0},
+		{no_code, 1},
+		{with_code, 8},
+	};
+	for (auto &c : cases) {
+		Scan s = scan(c.file, take_all);
+		EXPECT_TRUE(s.ok);
+		EXPECT_EQ(s.out.size(), c.lines * 63) << c.file.size() << " bytes";
+		EXPECT_EQ(s.err, "End of input.\n");
+	}
+}
+
+// Positions past 4 GiB: a file of 24 million records, all of level 0 but
+// one far out, which is the only one a filter of its level lists.
+TEST_F(ScanTest, OffsetsPastFourGiB)
+{
+	constexpr std::uint64_t far = 24'000'000;
+	User u{5, "Far Away", "Beyond 4 GiB", "24000001"};
+	Script s;
+	s.far_record = make_user_file({u}, 0);
+	s.far_at = far * 180;
+	s.size = s.far_at + 180;
+	level_filter = 5;
+	Scan got = scan(s, take_all);
+	EXPECT_TRUE(got.ok);
+	EXPECT_EQ(got.out, lines_of({u}, 1));
+	EXPECT_EQ(got.err, "End of input.\n");
+}
+
+TEST_F(ScanTest, ReadErrorPastFourGiBNumbersRecord)
+{
+	Script s;
+	s.far_record = std::string(180, '\0');
+	s.far_at = 0;
+	s.size = 30'000'000ull * 180;
+	s.fail_at = static_cast<std::size_t>(25'000'000ull * 180 + 7);
+	level_filter = 5;
+	Scan got = scan(s, take_all);
+	EXPECT_FALSE(got.ok);
+	EXPECT_EQ(got.err, "\nFile I/O Error!\n\tError reading USER.BBS (25000001)\n");
+}
