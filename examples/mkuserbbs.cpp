@@ -2,8 +2,9 @@
 //
 //	mkuserbbs [-c code] [-n count] [-t bytes] > USER.BBS
 //
-// -c sets the record-length code (default 9: records of 180 bytes), -n the number of records (the example users over and over; default: each
-// example user once), -t the bytes of one more record that the file cuts off.
+// -c sets the record-length code (default 9: records of 180 bytes), -n the number of records (the
+// example users over and over; default: each example user once), -t the bytes of one more record
+// that the file cuts off.
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>

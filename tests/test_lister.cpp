@@ -26,12 +26,12 @@ TEST(FormatListingLine, TextsAgainstPrintf)
 {
 	const std::string full20(20, 'a'), full24(24, 'b'), full14(14, 'c');
 	const User cases[] = {
-		{0, "", "", ""},
-		{1, "Ada", "Here", "1"},
-		{2, full20, full24, full14},
-		{3, full20 + "OVER", full24 + "FLOW", full14 + "ING"},
-		{4, "caf\xe9 \x80\xff", "\xc3\xa4\xc3\xb6", "\x01\x1b[0m"},
-		{5, " lead", "trail  ", "  "},
+	    {0, "", "", ""},
+	    {1, "Ada", "Here", "1"},
+	    {2, full20, full24, full14},
+	    {3, full20 + "OVER", full24 + "FLOW", full14 + "ING"},
+	    {4, "caf\xe9 \x80\xff", "\xc3\xa4\xc3\xb6", "\x01\x1b[0m"},
+	    {5, " lead", "trail  ", "  "},
 	};
 	for (auto &u : cases) {
 		unsigned char rec[180];
@@ -51,13 +51,12 @@ TEST(FormatListingLine, EmptyTextsAreSpaces)
 }
 
 static const std::vector<User> EVERY_LEVEL = {
-	{-32768, "min", "", ""}, {-3, "minus3", "", ""}, {-2, "tee", "", ""},
-	{-1, "all", "", ""},     {0, "d", "", ""},       {1, "l", "", ""},
-	{2, "n", "", ""},        {3, "w1", "", ""},      {4, "p", "", ""},
-	{5, "f", "", ""},        {6, "e", "", ""},       {7, "c", "", ""},
-	{8, "a", "", ""},        {9, "hyphen", "", ""},  {10, "s", "", ""},
-	{11, "h", "", ""},       {12, "twelve", "", ""}, {3, "w2", "", ""},
-	{300, "big", "", ""},    {32767, "max", "", ""}, {-2, "tee2", "", ""},
+    {-32768, "min", "", ""}, {-3, "minus3", "", ""}, {-2, "tee", "", ""},  {-1, "all", "", ""},
+    {0, "d", "", ""},        {1, "l", "", ""},       {2, "n", "", ""},     {3, "w1", "", ""},
+    {4, "p", "", ""},        {5, "f", "", ""},       {6, "e", "", ""},     {7, "c", "", ""},
+    {8, "a", "", ""},        {9, "hyphen", "", ""},  {10, "s", "", ""},    {11, "h", "", ""},
+    {12, "twelve", "", ""},  {3, "w2", "", ""},      {300, "big", "", ""}, {32767, "max", "", ""},
+    {-2, "tee2", "", ""},
 };
 
 static std::string lines_of(std::int16_t filter)
@@ -92,8 +91,8 @@ TEST(ListRecords, ManyRecordsInOneCall)
 	std::vector<User> users;
 	std::string want;
 	for (int i = 0; i < 250; i++) {
-		users.push_back({static_cast<std::int16_t>(i % 13), "user " + std::to_string(i), "",
-				 ""});
+		users.push_back(
+		    {static_cast<std::int16_t>(i % 13), "user " + std::to_string(i), "", ""});
 		want += line_of(users.back());
 	}
 	EXPECT_EQ(listing(make_user_file(users, 0), 250, 180), want);

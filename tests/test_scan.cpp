@@ -48,7 +48,7 @@ static ssize_t script_read(void *cookie, char *buf, std::size_t size)
 static int script_seek(void *cookie, off64_t *off, int whence)
 {
 	auto *s = static_cast<Script *>(cookie);
-	std::int64_t base = whence == SEEK_SET ? 0
+	std::int64_t base = whence == SEEK_SET   ? 0
 			    : whence == SEEK_CUR ? static_cast<std::int64_t>(s->pos)
 						 : static_cast<std::int64_t>(s->size);
 	if (base + *off < 0)
@@ -176,9 +176,9 @@ TEST_F(ScanTest, EndOfFileAtChunkEnd)
 		std::string file;
 		std::size_t lines;
 	} cases[] = {
-		{file, 200},
-		{file.substr(0, file.size() - 1), 199},
-		{file + "x", 200},
+	    {file, 200},
+	    {file.substr(0, file.size() - 1), 199},
+	    {file + "x", 200},
 	};
 	for (auto &c : cases)
 		for (TakeHeap take : CAPACITIES) {
@@ -200,9 +200,12 @@ TEST_F(ScanTest, ReadErrorNamesFirstRecordNotRead)
 		TakeHeap take;
 		std::size_t fail_at, lines, record;
 	} cases[] = {
-		{take_all, 237 * 180 + 50, 200, 238}, {take_ten, 237 * 180 + 50, 230, 238},
-		{take_none, 237 * 180 + 50, 237, 238}, {take_all, 100 * 180, 100, 101},
-		{take_all, 0, 0, 1},                   {take_none, 100, 0, 1},
+	    {take_all, 237 * 180 + 50, 200, 238},
+	    {take_ten, 237 * 180 + 50, 230, 238},
+	    {take_none, 237 * 180 + 50, 237, 238},
+	    {take_all, 100 * 180, 100, 101},
+	    {take_all, 0, 0, 1},
+	    {take_none, 100, 0, 1},
 	};
 	for (auto &c : cases) {
 		heap_calls = 0;
@@ -210,8 +213,8 @@ TEST_F(ScanTest, ReadErrorNamesFirstRecordNotRead)
 		EXPECT_FALSE(s.ok);
 		EXPECT_EQ(s.out, lines_of(v, c.lines)) << "fail at " << c.fail_at;
 		EXPECT_EQ(s.err, "\nFile I/O Error!\n\tError reading USER.BBS (" +
-					 std::to_string(c.record) + ")\n")
-			<< "fail at " << c.fail_at;
+				     std::to_string(c.record) + ")\n")
+		    << "fail at " << c.fail_at;
 	}
 }
 
@@ -226,11 +229,8 @@ TEST_F(ScanTest, ShortFiles)
 		std::string file;
 		std::size_t lines;
 	} cases[] = {
-		{"", 0},
-		{std::string(161, 'x'), 0},
-		{std::string(179, 'x'), 0},
-		{no_code, 1},
-		{with_code, 8},
+	    {"", 0},        {std::string(161, 'x'), 0}, {std::string(179, 'x'), 0}, {no_code, 1},
+	    {with_code, 8},
 	};
 	for (auto &c : cases) {
 		Scan s = scan(c.file, take_all);

@@ -8,9 +8,9 @@ TEST(LevelLetter, EachLevel)
 		std::int16_t level;
 		char letter;
 	} cases[] = {
-		{-32768, ' '}, {-3, ' '}, {-2, 'T'}, {-1, ' '}, {0, 'D'},  {1, 'L'},  {2, 'N'},
-		{3, 'W'},      {4, 'P'},  {5, 'F'},  {6, 'E'},  {7, 'C'},  {8, 'A'},  {9, '-'},
-		{10, 'S'},     {11, 'H'}, {12, ' '}, {13, ' '}, {32767, ' '},
+	    {-32768, ' '}, {-3, ' '}, {-2, 'T'}, {-1, ' '}, {0, 'D'},     {1, 'L'}, {2, 'N'},
+	    {3, 'W'},      {4, 'P'},  {5, 'F'},  {6, 'E'},  {7, 'C'},     {8, 'A'}, {9, '-'},
+	    {10, 'S'},     {11, 'H'}, {12, ' '}, {13, ' '}, {32767, ' '},
 	};
 	for (auto c : cases)
 		EXPECT_EQ(level_letter(c.level), c.letter) << "level " << c.level;
@@ -22,7 +22,7 @@ TEST(RecLenFromCode, EachGroup)
 		std::uint8_t code;
 		unsigned rec_len;
 	} cases[] = {
-		{0, 180}, {1, 20}, {7, 140}, {8, 160}, {9, 180}, {12, 240}, {13, 260}, {255, 5100},
+	    {0, 180}, {1, 20}, {7, 140}, {8, 160}, {9, 180}, {12, 240}, {13, 260}, {255, 5100},
 	};
 	for (auto c : cases)
 		EXPECT_EQ(rec_len_from_code(c.code), c.rec_len) << "code " << int{c.code};
@@ -35,7 +35,10 @@ TEST(RecordLevel, LittleEndian)
 		unsigned char lo, hi;
 		std::int16_t level;
 	} cases[] = {
-		{0xFE, 0xFF, -2}, {0x0B, 0x00, 11}, {0x00, 0x0B, 0x0B00}, {0x00, 0x80, -32768},
+	    {0xFE, 0xFF, -2},
+	    {0x0B, 0x00, 11},
+	    {0x00, 0x0B, 0x0B00},
+	    {0x00, 0x80, -32768},
 	};
 	for (auto c : cases) {
 		rec[140] = c.lo;
