@@ -3,7 +3,15 @@
 # output, standard error and exit status byte for byte with what is expected.
 #
 #	cli.sh USERLIST MKUSERBBS SOURCE_DIR
+#
+# USERLIST_WRAP, when set, is a command that each run of userlist goes
+# through (valgrind, say, with --log-fd=9); USERLIST_SANITIZED=1 says the build has
+# sanitizers, which need more address space than a memory limit allows.
 set -u
+wrap=${USERLIST_WRAP-}
+# The wrapper's own reports go to descriptor 9, the script's standard error,
+# so that runs with standard error closed or redirected stay as they are.
+exec 9>&2
 abs() { (cd "$(dirname "$1")" && printf '%s/%s' "$(pwd)" "$(basename "$1")"); }
 userlist=$(abs "$1") mkuserbbs=$(abs "$2") src=$(cd "$3" && pwd)
 listing=$src/examples/listing.txt
@@ -41,7 +49,7 @@ expect() {
 
 # run ARGS...: userlist in the scratch folder, results in got.out and got.err.
 run() {
-	"$userlist" "$@" >got.out 2>got.err </dev/null
+	$wrap "$userlist" "$@" >got.out 2>got.err </dev/null
 	status=$?
 }
 
@@ -110,7 +118,7 @@ done
 
 start "output and errors to one file keep their order"
 cp "$src/examples/USER.BBS" .
-"$userlist" >got.out 2>&1
+$wrap "$userlist" >got.out 2>&1
 status=$?
 { cat "$listing"; printf 'End of input.\n'; } >want.out
 : >got.err
@@ -126,7 +134,7 @@ else
 fi
 # The test means nothing unless the user really may not write the file.
 if $as_user sh -c 'test -r USER.BBS && ! test -w USER.BBS'; then
-	$as_user "$userlist" >got.out 2>got.err </dev/null
+	$as_user $wrap "$userlist" >got.out 2>got.err </dev/null
 	status=$?
 	expect 1
 else
@@ -136,7 +144,7 @@ fi
 # A closed standard stream must never become the user file.
 start "standard output closed"
 cp "$src/examples/USER.BBS" . && cp USER.BBS before
-"$userlist" >&- 2>got.err
+$wrap "$userlist" >&- 2>got.err
 status=$?
 : >got.out
 end
@@ -146,7 +154,7 @@ cmp -s USER.BBS before || fail "USER.BBS was changed"
 
 start "standard error closed"
 cp "$src/examples/USER.BBS" . && cp USER.BBS before && cp "$listing" want.out
-"$userlist" >got.out 2>&-
+$wrap "$userlist" >got.out 2>&-
 status=$?
 : >got.err
 expect 0
@@ -154,7 +162,7 @@ cmp -s USER.BBS before || fail "USER.BBS was changed"
 
 start "standard input closed"
 cp "$src/examples/USER.BBS" . && cp USER.BBS before && cp "$listing" want.out
-"$userlist" >got.out 2>got.err <&-
+$wrap "$userlist" >got.out 2>got.err <&-
 status=$?
 end
 expect 0
@@ -162,12 +170,56 @@ cmp -s USER.BBS before || fail "USER.BBS was changed"
 
 start "standard output full"
 cp "$src/examples/USER.BBS" .
-"$userlist" >/dev/full 2>got.err
+$wrap "$userlist" >/dev/full 2>got.err
 status=$?
 : >got.out
 end
 printf '\nFile I/O Error!\n\tError writing standard output\n' >>want.err
 expect 1
+
+start "standard output and error closed"
+cp "$src/examples/USER.BBS" . && cp USER.BBS before
+$wrap "$userlist" >&- 2>&-
+status=$?
+: >got.out
+: >got.err
+expect 1
+cmp -s USER.BBS before || fail "USER.BBS was changed"
+
+start "user file is a folder"
+mkdir USER.BBS
+printf '\nFile I/O Error!\n\tError opening USER.BBS\n' >want.err
+run
+expect 1
+
+start "user file whose first read fails"
+ln -s /proc/self/mem USER.BBS
+printf '\nFile I/O Error!\n\tError reading USER.BBS (1)\n' >want.err
+run
+expect 1
+
+# On a terminal every line is out before a message that follows it.
+start "terminal"
+cp "$src/examples/USER.BBS" .
+script -qec "$wrap $userlist" /dev/null </dev/null >tty.out 2>&1
+status=$?
+tr -d '\r' <tty.out >got.out
+{ cat "$listing"; printf 'End of input.\n'; } >want.out
+: >got.err
+expect 0
+
+# A million records in a few MiB of address space: memory does not grow
+# with the file.
+if [ -z "$wrap" ] && [ "${USERLIST_SANITIZED-}" != 1 ]; then
+	start "million records in constant memory"
+	"$mkuserbbs" -n 1000000 >USER.BBS
+	(ulimit -v 8192 && exec "$userlist" 2>got.err) | wc -c | tr -d ' ' >got.out
+	status=$?
+	echo 63000000 >want.out
+	end
+	expect 0
+	rm -f USER.BBS
+fi
 
 echo "cli: $passed passed, $failed failed"
 [ "$failed" = 0 ]

@@ -83,6 +83,7 @@ static Scan scan(const std::string &file, TakeHeap take, std::size_t fail_at = s
 }
 
 static int heap_calls;
+static std::vector<std::size_t> heap_asked;
 
 static void *take_all(std::size_t size)
 {
@@ -95,9 +96,10 @@ static void *take_ten(std::size_t size)
 	return heap_calls++ == 0 ? nullptr : std::malloc(size);
 }
 
-static void *take_none(std::size_t)
+static void *take_none(std::size_t size)
 {
 	heap_calls++;
+	heap_asked.push_back(size);
 	return nullptr;
 }
 
@@ -126,6 +128,7 @@ class ScanTest : public testing::Test
 	{
 		level_filter = LEVEL_ALL;
 		heap_calls = 0;
+		heap_asked.clear();
 	}
 };
 
@@ -138,9 +141,19 @@ TEST_F(ScanTest, ChoosesChunkByHeap)
 	c = choose_chunk(180, take_ten);
 	EXPECT_EQ(c.capacity, 10);
 	std::free(c.buf);
-	c = choose_chunk(MAX_REC_LEN, take_none);
-	EXPECT_EQ(c.capacity, 1);
-	EXPECT_EQ(c.buf, header_record);
+}
+
+// When the heap refuses both requests the scan takes no heap at all: the
+// one record goes into the static buffer, which holds the longest record.
+TEST_F(ScanTest, LastFallbackTakesNoHeap)
+{
+	for (unsigned rec_len : {20u, 180u, 260u, MAX_REC_LEN}) {
+		heap_asked.clear();
+		Chunk c = choose_chunk(rec_len, take_none);
+		EXPECT_EQ(c.capacity, 1);
+		EXPECT_EQ(c.buf, header_record);
+		EXPECT_EQ(heap_asked, (std::vector<std::size_t>{rec_len * 100, rec_len * 10}));
+	}
 	EXPECT_GE(sizeof header_record, std::size_t{MAX_REC_LEN});
 }
 
@@ -215,6 +228,36 @@ TEST_F(ScanTest, ReadErrorNamesFirstRecordNotRead)
 		EXPECT_EQ(s.err, "\nFile I/O Error!\n\tError reading USER.BBS (" +
 				     std::to_string(c.record) + ")\n")
 		    << "fail at " << c.fail_at;
+	}
+}
+
+// A read that fails anywhere in the first three chunks, the header read
+// included: the chunk it hits is not listed, the report names the record.
+TEST_F(ScanTest, ReadErrorAtEveryRecordOfFirstThreeChunks)
+{
+	auto v = users(301);
+	std::string file = make_user_file(v, 0);
+	const struct {
+		TakeHeap take;
+		std::size_t capacity;
+	} capacities[] = {{take_all, 100}, {take_ten, 10}, {take_none, 1}};
+	for (auto cap : capacities) {
+		std::vector<std::size_t> fail_at;
+		for (std::size_t r = 0; r < 3 * cap.capacity; r++)
+			fail_at.push_back(r * 180 + r % 180);
+		for (std::size_t b : {1, 179, 180, 200, 239})
+			fail_at.push_back(b);  // inside the header read
+		for (std::size_t at : fail_at) {
+			std::size_t record = at / 180;
+			heap_calls = 0;
+			Scan s = scan(file, cap.take, at);
+			EXPECT_FALSE(s.ok);
+			EXPECT_EQ(s.out, lines_of(v, record / cap.capacity * cap.capacity))
+				<< "capacity " << cap.capacity << ", fail at " << at;
+			EXPECT_EQ(s.err, "\nFile I/O Error!\n\tError reading USER.BBS (" +
+						 std::to_string(record + 1) + ")\n")
+				<< "capacity " << cap.capacity << ", fail at " << at;
+		}
 	}
 }
 
