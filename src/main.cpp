@@ -8,6 +8,12 @@
 #include "level.h"
 #include "scan.h"
 
+// Large blocks for both streams: the listing of a big file then takes a few
+// hundred system calls rather than tens of thousands.
+
+static char input_buffer[1 << 17];
+static char output_buffer[1 << 17];
+
 static void *take_heap(std::size_t size)
 {
 	return std::malloc(size);
@@ -34,11 +40,17 @@ int main(int argc, char *argv[])
 	if (!open_std_streams())
 		return 1;
 
+	// On a terminal each line shows as it is written; elsewhere the listing
+	// goes out in large blocks.
+	if (!isatty(1))
+		std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
+
 	std::FILE *f = std::fopen(USER_FILE, "r+b");
 	if (f == nullptr) {
 		report_file_error("\n\tError opening USER.BBS\n");
 		return 1;
 	}
+	std::setvbuf(f, input_buffer, _IOFBF, sizeof input_buffer);
 	int status = list_user_file(f, take_heap) ? 0 : 1;
 	std::fclose(f);
 

@@ -1,0 +1,78 @@
+// The lister's speed in records and bytes per second, next to the same walk
+// with one printf per record. The listing goes to /dev/null; the figures to
+// standard error.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "level.h"
+#include "lister.h"
+#include "user_file.h"
+
+static const std::string &chunk(unsigned code)
+{
+	static std::string files[256];
+	if (files[code].empty()) {
+		std::vector<User> users;
+		for (std::size_t i = 0; i < 100; i++)
+			users.push_back(EXAMPLE_USERS[i % EXAMPLE_USERS.size()]);
+		files[code] = make_user_file(users, code);
+	}
+	return files[code];
+}
+
+static void count(benchmark::State &state, std::size_t rec_len)
+{
+	state.SetItemsProcessed(state.iterations() * 100);
+	state.SetBytesProcessed(state.iterations() * 100 * static_cast<std::int64_t>(rec_len));
+}
+
+static void lister(benchmark::State &state)
+{
+	auto code = static_cast<unsigned>(state.range(0));
+	unsigned rec_len = rec_len_from_code(static_cast<std::uint8_t>(code));
+	auto *buf = reinterpret_cast<const unsigned char *>(chunk(code).data());
+	level_filter = LEVEL_ALL;
+	for (auto _ : state)
+		list_records(buf, 100, rec_len);
+	count(state, rec_len);
+}
+
+// The plain walk: the same buffer, one formatted print per record.
+static void printf_walk(benchmark::State &state)
+{
+	auto code = static_cast<unsigned>(state.range(0));
+	unsigned rec_len = rec_len_from_code(static_cast<std::uint8_t>(code));
+	auto *buf = reinterpret_cast<const unsigned char *>(chunk(code).data());
+	for (auto _ : state)
+		for (int i = 0; i < 100; i++) {
+			const unsigned char *rec = buf + static_cast<std::size_t>(i) * rec_len;
+			std::printf("%c %-20.20s %-24.24s %-14.14s\n",
+				    level_letter(record_level(rec, rec_len)),
+				    reinterpret_cast<const char *>(rec),
+				    reinterpret_cast<const char *>(rec + 36),
+				    reinterpret_cast<const char *>(rec + 93));
+		}
+	count(state, rec_len);
+}
+
+BENCHMARK(lister)->Arg(0)->Arg(12)->Arg(255);
+BENCHMARK(printf_walk)->Arg(0)->Arg(12)->Arg(255);
+
+int main(int argc, char **argv)
+{
+	benchmark::Initialize(&argc, argv);
+	if (std::freopen("/dev/null", "w", stdout) == nullptr)
+		return 1;
+	static char buffer[1 << 17];
+	std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+	benchmark::ConsoleReporter reporter;
+	reporter.SetOutputStream(&std::cerr);
+	reporter.SetErrorStream(&std::cerr);
+	benchmark::RunSpecifiedBenchmarks(&reporter);
+	benchmark::Shutdown();
+	return 0;
+}
