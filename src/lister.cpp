@@ -1,6 +1,5 @@
 #include "lister.h"
 
-#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
@@ -8,83 +7,120 @@
 
 #include "level.h"
 
+#if defined(__SSE2__) && !defined(USERLIST_PORTABLE)
+#include <emmintrin.h>
+#endif
+
 // Lines are put together here and written a chunk at a time: one write
 // for up to 100 lines costs far less than a formatted print for each.
-static char lines[100 * LINE_SIZE];
+static constexpr std::size_t BATCH = 100;
+static char lines[BATCH * LINE_SIZE + LINE_ROOM - LINE_SIZE];
 
-// Columns are filled eight bytes at a time, with no branch on the bytes:
-// a line costs a few dozen instructions however its texts end.
-static constexpr std::uint64_t ONES = 0x0101010101010101;
-static constexpr std::uint64_t HIGHS = 0x8080808080808080;
-static constexpr std::uint64_t SPACES = 0x2020202020202020;
+// A column is filled without a branch on its bytes, so that a line costs a
+// few dozen instructions however its texts end: find the text's length,
+// then blend its bytes with spaces under a mask of that length.
 
-// Eight bytes as a word whose lowest byte is the first, on any machine.
-static std::uint64_t swap_bytes(std::uint64_t v)
+#if defined(__SSE2__) && !defined(USERLIST_PORTABLE)
+
+// The length of a text of at least W rounded up to sixteen readable bytes:
+// the index of its first NUL, at most W. A compare and a byte mask test
+// sixteen bytes at a time; bit W stands for the end of the column.
+template <std::size_t W>
+static unsigned text_length(const unsigned char *text)
 {
-	std::uint64_t r = 0;
-	for (int i = 0; i < 8; i++)
-		r |= (v >> 8 * i & 0xff) << 8 * (7 - i);
-	return r;
+	std::uint32_t nul = 1u << W;
+
+	for (std::size_t i = 0; i < W; i += 16) {
+		__m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + i));
+		__m128i hits = _mm_cmpeq_epi8(v, _mm_setzero_si128());
+		nul |= static_cast<std::uint32_t>(_mm_movemask_epi8(hits)) << i;
+	}
+	return static_cast<unsigned>(std::countr_zero(nul));
 }
 
+#else
+
+// Eight bytes as a word whose lowest byte is the first, on any machine.
 static std::uint64_t load_word(const unsigned char *p)
 {
 	std::uint64_t v;
 	std::memcpy(&v, p, sizeof v);
-	if constexpr (std::endian::native == std::endian::big)
-		v = swap_bytes(v);
+	if constexpr (std::endian::native == std::endian::big) {
+		std::uint64_t r = 0;
+		for (int i = 0; i < 8; i++)
+			r |= (v >> 8 * i & 0xff) << 8 * (7 - i);
+		v = r;
+	}
 	return v;
 }
 
-// The word v of a text with its bytes from the first NUL on, in this word
-// or an earlier one, turned to spaces. live is all ones until that NUL.
-static std::uint64_t fill_word(std::uint64_t v, std::uint64_t &live)
-{
-	// The lowest byte flagged here is the first NUL of the word.
-	std::uint64_t zero = (v - ONES) & ~v & HIGHS;
-	std::uint64_t first = zero & (0 - zero);
-	std::uint64_t keep = live & ((first >> 7) - 1);
-
-	live &= 0 - std::uint64_t{first == 0};
-	v = (v & keep) | (SPACES & ~keep);
-	if constexpr (std::endian::native == std::endian::big)
-		v = swap_bytes(v);
-	return v;
-}
-
-// Fills a column of W bytes from a text with at least W rounded up to eight
-// readable bytes: its bytes up to the first NUL, then spaces.
+// The same, eight bytes at a time in plain integers. Each word gives the
+// place of its first NUL, or 8 when it has none (the lowest byte flagged in
+// zero is the first NUL); a word's place counts only when every word before
+// it has none, which arithmetic rather than a branch decides.
 template <std::size_t W>
-static char *put_column(char *out, const unsigned char *text)
+static unsigned text_length(const unsigned char *text)
 {
-	constexpr std::size_t WHOLE = W / 8 * 8, TAIL = W % 8;
-	std::uint64_t live = ~std::uint64_t{0};
+	unsigned len = 0;
 
-	for (std::size_t i = 0; i < WHOLE; i += 8) {
-		std::uint64_t v = fill_word(load_word(text + i), live);
-		std::memcpy(out + i, &v, 8);
+	for (std::size_t i = (W + 7) / 8 * 8; i > 0;) {
+		i -= 8;
+		std::uint64_t v = load_word(text + i);
+		std::uint64_t zero = (v - 0x0101010101010101) & ~v & 0x8080808080808080;
+		// A sentinel in place of a ninth byte's flag keeps the count off zero.
+		auto at = static_cast<unsigned>(std::countr_zero(zero >> 7 | 1ull << 63) + 1) / 8;
+		len = at + (len & (0 - (at >> 3)));
 	}
-	if constexpr (TAIL != 0) {
-		std::uint64_t v = fill_word(load_word(text + WHOLE), live);
-		std::memcpy(out + WHOLE, &v, TAIL);
+	return len < W ? len : W;
+}
+
+#endif
+
+// Sixteen bytes that the compiler keeps in one vector register.
+typedef unsigned char Bytes16 __attribute__((vector_size(16)));
+
+// Sixteen bytes read at KEEP + 32 - len + i are all ones where byte i + k of
+// a column lies inside the text (below len) and zero where it is padding.
+static constexpr unsigned char KEEP[64] = {
+    0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+    0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+};
+
+// Fills a column of W bytes from a text with at least W rounded up to
+// sixteen readable bytes: its bytes up to the first NUL, then spaces. It
+// writes whole vectors: the bytes past the column are for the caller to
+// overwrite.
+template <std::size_t W>
+static void put_column(char *out, const unsigned char *text)
+{
+	const unsigned char *keep_at = KEEP + 32 - text_length<W>(text);
+
+	for (std::size_t i = 0; i < W; i += 16) {
+		Bytes16 v, keep;
+		std::memcpy(&v, text + i, sizeof v);
+		std::memcpy(&keep, keep_at + i, sizeof keep);
+		v = (v & keep) | (' ' & ~keep);
+		std::memcpy(out + i, &v, sizeof v);
 	}
-	out[W] = ' ';
-	return out + W + 1;
 }
 
 // A text ends at the end of its record at the latest: a record too short
-// to hold the whole column gives its bytes followed by NULs.
+// to hold what a column reads gives its bytes followed by NULs.
 template <std::size_t W>
 static char *put_text(char *out, const unsigned char *rec, unsigned rec_len, std::size_t off)
 {
-	constexpr std::size_t READ = (W + 7) / 8 * 8;
+	constexpr std::size_t READ = (W + 15) / 16 * 16;
 
-	if (off + READ <= rec_len)
-		return put_column<W>(out, rec + off);
-	unsigned char clip[READ] = {};
-	if (off < rec_len)
-		std::memcpy(clip, rec + off, std::min(rec_len - off, W));
-	return put_column<W>(out, clip);
+	if (off + READ <= rec_len) {
+		put_column<W>(out, rec + off);
+	} else {
+		unsigned char clip[READ] = {};
+		if (off < rec_len)
+			std::memcpy(clip, rec + off, rec_len - off < W ? rec_len - off : W);
+		put_column<W>(out, clip);
+	}
+	out[W] = ' ';
+	return out + W + 1;
 }
 
 void format_listing_line(char *line, char letter, const unsigned char *rec, unsigned rec_len)
@@ -109,7 +145,7 @@ void list_records(const unsigned char *buf, int record_count, unsigned rec_len)
 
 		if (level_filter != LEVEL_ALL && level != level_filter)
 			continue;
-		if (used == sizeof lines) {
+		if (used == BATCH * LINE_SIZE) {
 			std::fwrite(lines, 1, used, stdout);
 			used = 0;
 		}

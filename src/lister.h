@@ -9,7 +9,12 @@
 // "%c %-20.20s %-24.24s %-14.14s\n": 62 characters and a newline.
 inline constexpr std::size_t LINE_SIZE = 1 + 1 + COL1_WIDTH + 1 + COL2_WIDTH + 1 + COL3_WIDTH + 1;
 
-// Writes the LINE_SIZE bytes of the line of the record at rec into line.
+// Room for a line as format_listing_line writes it: the columns go out in
+// whole vectors, and the last one reaches one byte past the line.
+inline constexpr std::size_t LINE_ROOM = LINE_SIZE + 1;
+
+// Writes the LINE_SIZE bytes of the line of the record at rec into line,
+// which has room for LINE_ROOM; the byte past the line is left undefined.
 void format_listing_line(char *line, char letter, const unsigned char *rec, unsigned rec_len);
 
 // Writes to standard output the lines of the selected records among the

@@ -41,11 +41,27 @@ inline constexpr std::size_t LEVEL_COUNT = sizeof LEVEL_LETTERS - 1;
 inline constexpr std::int16_t LEVEL_T = -2;
 inline constexpr std::int16_t LEVEL_ALL = -1;  // a filter value: every level
 
-char level_letter(std::int16_t level);
 unsigned rec_len_from_code(std::uint8_t code);
+
+// Inline, as the lister asks for both once per record.
+inline char level_letter(std::int16_t level)
+{
+	if (level == LEVEL_T)
+		return LEVEL_LETTERS[LEVEL_COUNT - 1];
+	if (level >= 0 && level <= static_cast<int>(LEVEL_COUNT) - 2)
+		return LEVEL_LETTERS[level];
+	return ' ';
+}
 
 // The level of the record at rec; LEVEL_ALL, which no letter selects, when
 // the level word does not lie wholly inside the record's rec_len bytes.
-std::int16_t record_level(const unsigned char *rec, unsigned rec_len);
+inline std::int16_t record_level(const unsigned char *rec, unsigned rec_len)
+{
+	constexpr std::size_t at = offsetof(UserRecord, level);
+
+	if (rec_len < at + 2)
+		return LEVEL_ALL;
+	return static_cast<std::int16_t>(rec[at] | rec[at + 1] << 8);
+}
 
 #endif

@@ -36,7 +36,7 @@ TEST(FormatListingLine, TextsAgainstPrintf)
 	for (auto &u : cases) {
 		unsigned char rec[180];
 		put_user(rec, sizeof rec, u);
-		char line[LINE_SIZE];
+		char line[LINE_ROOM];
 		format_listing_line(line, level_letter(u.level), rec, sizeof rec);
 		EXPECT_EQ(std::string(line, LINE_SIZE), line_of(u)) << "name [" << u.name << "]";
 	}
@@ -45,7 +45,7 @@ TEST(FormatListingLine, TextsAgainstPrintf)
 TEST(FormatListingLine, EmptyTextsAreSpaces)
 {
 	unsigned char rec[180] = {};
-	char line[LINE_SIZE];
+	char line[LINE_ROOM];
 	format_listing_line(line, 'D', rec, sizeof rec);
 	EXPECT_EQ(std::string(line, LINE_SIZE), "D" + std::string(61, ' ') + "\n");
 }

@@ -1,0 +1,45 @@
+#!/bin/sh
+# Times userlist against cat on user files of 10^3 to 10^7 records, with the
+# page cache warm and the output going to /dev/null, and prints one table:
+# records, userlist ms, cat ms, their ratio, userlist's peak resident KiB,
+# and userlist's time per record less the time of a run on an empty file.
+#
+#	bench/run.sh [BUILD_DIR] [MAX_POWER]
+#
+# Needs hyperfine and GNU time (apt-get install hyperfine time) and a build
+# with userlist and mkuserbbs in it (default: build). The files, 1.8 GB at
+# 10^7 records, go to a scratch folder under ${TMPDIR:-/tmp}.
+set -eu
+build=$(cd "${1:-build}" && pwd)
+max=${2:-7}
+for tool in hyperfine /usr/bin/time; do
+	command -v "$tool" >/dev/null || { echo "run.sh: $tool is missing (apt-get install hyperfine time)" >&2; exit 1; }
+done
+
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+cd "$dir"
+
+# median ms of a command run without a shell, its output to /dev/null
+median_ms() {
+	hyperfine -N --warmup 3 --runs "$1" --export-csv t.csv "$2" >/dev/null 2>&1
+	awk -F, 'NR == 2 { printf "%.2f", $4 * 1000 }' t.csv
+}
+
+: >USER.BBS
+empty=$(median_ms 30 "$build/userlist")
+
+printf '%10s %12s %10s %7s %10s %12s\n' records "userlist ms" "cat ms" ratio "peak KiB" "ns/record"
+power=3
+while [ "$power" -le "$max" ]; do
+	records=$(awk "BEGIN { print 10 ^ $power }")
+	"$build/mkuserbbs" -n "$records" >USER.BBS
+	cat USER.BBS >/dev/null
+	runs=$([ "$power" -ge 7 ] && echo 5 || echo 15)
+	ours=$(median_ms "$runs" "$build/userlist")
+	theirs=$(median_ms "$runs" "cat USER.BBS")
+	/usr/bin/time -f %M -o rss "$build/userlist" >/dev/null 2>&1
+	awk -v n="$records" -v a="$ours" -v b="$theirs" -v e="$empty" -v k="$(cat rss)" 'BEGIN {
+		printf "%10d %12.2f %10.2f %7.2f %10d %12.2f\n", n, a, b, a / b, k, (a - e) * 1e6 / n }'
+	power=$((power + 1))
+done
