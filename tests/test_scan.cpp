@@ -253,10 +253,10 @@ TEST_F(ScanTest, ReadErrorAtEveryRecordOfFirstThreeChunks)
 			Scan s = scan(file, cap.take, at);
 			EXPECT_FALSE(s.ok);
 			EXPECT_EQ(s.out, lines_of(v, record / cap.capacity * cap.capacity))
-				<< "capacity " << cap.capacity << ", fail at " << at;
+			    << "capacity " << cap.capacity << ", fail at " << at;
 			EXPECT_EQ(s.err, "\nFile I/O Error!\n\tError reading USER.BBS (" +
-						 std::to_string(record + 1) + ")\n")
-				<< "capacity " << cap.capacity << ", fail at " << at;
+					     std::to_string(record + 1) + ")\n")
+			    << "capacity " << cap.capacity << ", fail at " << at;
 		}
 	}
 }
