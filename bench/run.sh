@@ -2,7 +2,8 @@
 # Times userlist against cat on user files of 10^3 to 10^7 records, with the
 # page cache warm and the output going to /dev/null, and prints one table:
 # records, userlist ms, cat ms, their ratio, userlist's peak resident KiB,
-# and userlist's time per record less the time of a run on an empty file.
+# and, from 10^5 records on, where the start of the process no longer hides
+# it, userlist's time per record less the time of a run on an empty file.
 #
 #	bench/run.sh [BUILD_DIR] [MAX_POWER]
 #
@@ -29,6 +30,7 @@ median_ms() {
 : >USER.BBS
 empty=$(median_ms 30 "$build/userlist")
 
+echo "empty file: $empty ms"
 printf '%10s %12s %10s %7s %10s %12s\n' records "userlist ms" "cat ms" ratio "peak KiB" "ns/record"
 power=3
 while [ "$power" -le "$max" ]; do
@@ -38,8 +40,10 @@ while [ "$power" -le "$max" ]; do
 	runs=$([ "$power" -ge 7 ] && echo 5 || echo 15)
 	ours=$(median_ms "$runs" "$build/userlist")
 	theirs=$(median_ms "$runs" "cat USER.BBS")
-	/usr/bin/time -f %M -o rss "$build/userlist" >/dev/null 2>&1
+	/usr/bin/time -v -o rss.txt "$build/userlist" >/dev/null 2>&1
+	awk -F': ' '/Maximum resident set size/ { print $2 }' rss.txt >rss
 	awk -v n="$records" -v a="$ours" -v b="$theirs" -v e="$empty" -v k="$(cat rss)" 'BEGIN {
-		printf "%10d %12.2f %10.2f %7.2f %10d %12.2f\n", n, a, b, a / b, k, (a - e) * 1e6 / n }'
+		printf "%10d %12.2f %10.2f %7.2f %10d", n, a, b, a / b, k
+		if (n >= 100000) printf " %12.2f\n", (a - e) * 1e6 / n; else printf " %12s\n", "-" }'
 	power=$((power + 1))
 done
