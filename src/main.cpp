@@ -10,7 +10,6 @@
 
 // Large blocks for both streams: the listing of a big file then takes a few
 // hundred system calls rather than tens of thousands.
-
 static char input_buffer[1 << 17];
 static char output_buffer[1 << 17];
 
@@ -37,8 +36,12 @@ static bool open_std_streams()
 int main(int argc, char *argv[])
 {
 	select_level(argc, argv);
-	if (!open_std_streams())
+	if (!open_std_streams()) {
+		// Without a stand-in for the closed stream the user file could
+		// take its place, so it is not opened at all.
+		report_file_error("\n\tError opening USER.BBS\n");
 		return 1;
+	}
 
 	// On a terminal each line shows as it is written; elsewhere the listing
 	// goes out in large blocks.

@@ -168,6 +168,19 @@ end
 expect 0
 cmp -s USER.BBS before || fail "USER.BBS was changed"
 
+# Where no "/dev/null" can stand in for a closed stream, the user file is
+# not opened. Hiding /dev takes a mount namespace, so root only.
+if [ "$(id -u)" = 0 ] && command -v unshare >/dev/null; then
+	start "no stand-in for a closed standard output"
+	cp "$src/examples/USER.BBS" . && cp USER.BBS before && mkdir empty
+	unshare -m sh -c 'mount --bind empty /dev && exec "$1" >&-' sh "$userlist" 2>got.err
+	status=$?
+	: >got.out
+	printf '\nFile I/O Error!\n\tError opening USER.BBS\n' >want.err
+	expect 1
+	cmp -s USER.BBS before || fail "USER.BBS was changed"
+fi
+
 start "standard output full"
 cp "$src/examples/USER.BBS" .
 $wrap "$userlist" >/dev/full 2>got.err
