@@ -18,7 +18,9 @@ static char lines[BATCH * LINE_SIZE + LINE_ROOM - LINE_SIZE];
 
 // A column is filled without a branch on its bytes, so that a line costs a
 // few dozen instructions however its texts end: find the text's length,
-// then blend its bytes with spaces under a mask of that length.
+// then blend its bytes with spaces under a mask of that length. The helpers
+// are inlined by force: left to itself the compiler keeps them as calls,
+// which cost about a fifth of the walk.
 
 #if defined(__SSE2__) && !defined(USERLIST_PORTABLE)
 
@@ -26,7 +28,7 @@ static char lines[BATCH * LINE_SIZE + LINE_ROOM - LINE_SIZE];
 // the index of its first NUL, at most W. A compare and a byte mask test
 // sixteen bytes at a time; bit W stands for the end of the column.
 template <std::size_t W>
-static unsigned text_length(const unsigned char *text)
+[[gnu::always_inline]] inline static unsigned text_length(const unsigned char *text)
 {
 	std::uint32_t nul = 1u << W;
 
@@ -59,7 +61,7 @@ static std::uint64_t load_word(const unsigned char *p)
 // zero is the first NUL); a word's place counts only when every word before
 // it has none, which arithmetic rather than a branch decides.
 template <std::size_t W>
-static unsigned text_length(const unsigned char *text)
+[[gnu::always_inline]] inline static unsigned text_length(const unsigned char *text)
 {
 	unsigned len = 0;
 
@@ -91,7 +93,7 @@ static constexpr unsigned char KEEP[64] = {
 // writes whole vectors: the bytes past the column are for the caller to
 // overwrite.
 template <std::size_t W>
-static void put_column(char *out, const unsigned char *text)
+[[gnu::always_inline]] inline static void put_column(char *out, const unsigned char *text)
 {
 	const unsigned char *keep_at = KEEP + 32 - text_length<W>(text);
 
@@ -107,7 +109,8 @@ static void put_column(char *out, const unsigned char *text)
 // A text ends at the end of its record at the latest: a record too short
 // to hold what a column reads gives its bytes followed by NULs.
 template <std::size_t W>
-static char *put_text(char *out, const unsigned char *rec, unsigned rec_len, std::size_t off)
+[[gnu::always_inline]] inline static char *put_text(char *out, const unsigned char *rec,
+						    unsigned rec_len, std::size_t off)
 {
 	constexpr std::size_t READ = (W + 15) / 16 * 16;
 
@@ -123,7 +126,8 @@ static char *put_text(char *out, const unsigned char *rec, unsigned rec_len, std
 	return out + W + 1;
 }
 
-void format_listing_line(char *line, char letter, const unsigned char *rec, unsigned rec_len)
+[[gnu::always_inline]] inline static void put_line(char *line, char letter,
+						   const unsigned char *rec, unsigned rec_len)
 {
 	char *p = line;
 
@@ -133,6 +137,11 @@ void format_listing_line(char *line, char letter, const unsigned char *rec, unsi
 	p = put_text<COL2_WIDTH>(p, rec, rec_len, offsetof(UserRecord, col2_text));
 	p = put_text<COL3_WIDTH>(p, rec, rec_len, offsetof(UserRecord, col3_text));
 	p[-1] = '\n';
+}
+
+void format_listing_line(char *line, char letter, const unsigned char *rec, unsigned rec_len)
+{
+	put_line(line, letter, rec, rec_len);
 }
 
 void list_records(const unsigned char *buf, int record_count, unsigned rec_len)
@@ -149,7 +158,7 @@ void list_records(const unsigned char *buf, int record_count, unsigned rec_len)
 			std::fwrite(lines, 1, used, stdout);
 			used = 0;
 		}
-		format_listing_line(lines + used, level_letter(level), rec, rec_len);
+		put_line(lines + used, level_letter(level), rec, rec_len);
 		used += LINE_SIZE;
 	}
 	if (used > 0)
