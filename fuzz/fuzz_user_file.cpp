@@ -8,6 +8,7 @@
 #include "level.h"
 #include "lister.h"
 #include "scan.h"
+#include "script_stream.h"
 
 static int refusals;
 
@@ -28,8 +29,9 @@ static void *take_none(std::size_t)
 
 static std::string run(const std::uint8_t *data, std::size_t size, TakeHeap take)
 {
-	Memory m{data, size, 0};
-	std::FILE *f = open_memory(m);
+	Script s;
+	s.data = {reinterpret_cast<const char *>(data), size};
+	std::FILE *f = open_script(s);
 	CHECK(f != nullptr);
 	int out = begin_capture(1), err = begin_capture(2);
 	refusals = 0;

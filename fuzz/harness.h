@@ -1,5 +1,5 @@
-// What the fuzz targets share: a user file in memory as a real stream, and
-// the capture of what a run writes to standard output and error.
+// What the fuzz targets share: the capture of what a run writes to standard
+// output and error.
 #ifndef USERLIST_FUZZ_HARNESS_H
 #define USERLIST_FUZZ_HARNESS_H
 
@@ -12,41 +12,6 @@
 #include <sys/mman.h>
 #include <sys/types.h>
 #include <unistd.h>
-
-struct Memory {
-	const std::uint8_t *data;
-	std::size_t size, pos;
-};
-
-static ssize_t memory_read(void *cookie, char *buf, std::size_t size)
-{
-	auto *m = static_cast<Memory *>(cookie);
-	std::size_t n = m->pos < m->size ? m->size - m->pos : 0;
-	if (n > size)
-		n = size;
-	if (n > 0)
-		std::memcpy(buf, m->data + m->pos, n);
-	m->pos += n;
-	return static_cast<ssize_t>(n);
-}
-
-static int memory_seek(void *cookie, off64_t *off, int whence)
-{
-	auto *m = static_cast<Memory *>(cookie);
-	off64_t base = whence == SEEK_SET   ? 0
-		       : whence == SEEK_CUR ? static_cast<off64_t>(m->pos)
-					    : static_cast<off64_t>(m->size);
-	if (base + *off < 0)
-		return -1;
-	m->pos = static_cast<std::size_t>(base + *off);
-	*off = static_cast<off64_t>(m->pos);
-	return 0;
-}
-
-inline std::FILE *open_memory(Memory &m)
-{
-	return fopencookie(&m, "r", {memory_read, nullptr, memory_seek, nullptr});
-}
 
 // Sends descriptor fd to a memory file until the returned saved copy is
 // given back to end_capture, which returns what was written.

@@ -13,6 +13,8 @@
 static char input_buffer[1 << 17];
 static char output_buffer[1 << 17];
 
+static const char OPEN_ERROR[] = "\n\tError opening USER.BBS\n";
+
 static void *take_heap(std::size_t size)
 {
 	return std::malloc(size);
@@ -39,7 +41,7 @@ int main(int argc, char *argv[])
 	if (!open_std_streams()) {
 		// Without a stand-in for the closed stream the user file could
 		// take its place, so it is not opened at all.
-		report_file_error("\n\tError opening USER.BBS\n");
+		report_file_error(OPEN_ERROR);
 		return 1;
 	}
 
@@ -50,7 +52,7 @@ int main(int argc, char *argv[])
 
 	std::FILE *f = std::fopen(USER_FILE, "r+b");
 	if (f == nullptr) {
-		report_file_error("\n\tError opening USER.BBS\n");
+		report_file_error(OPEN_ERROR);
 		return 1;
 	}
 	std::setvbuf(f, input_buffer, _IOFBF, sizeof input_buffer);

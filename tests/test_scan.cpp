@@ -1,62 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "capture.h"
 #include "level.h"
 #include "scan.h"
+#include "script_stream.h"
 #include "user_file.h"
-
-// A user file the test scripts: its bytes, and the byte at which reads fail.
-// far_record, when set, is one record of a file of zeros that is too large
-// to keep: reads make up the bytes around it.
-struct Script {
-	std::string data;
-	std::size_t fail_at = std::string::npos;
-	std::uint64_t size = 0, pos = 0;
-	std::uint64_t far_at = 0;
-	std::string far_record;
-};
-
-static ssize_t script_read(void *cookie, char *buf, std::size_t size)
-{
-	auto *s = static_cast<Script *>(cookie);
-	if (s->pos >= s->fail_at) {
-		errno = EIO;
-		return -1;
-	}
-	std::uint64_t end = std::min<std::uint64_t>(s->size, s->fail_at);
-	std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size, end - s->pos));
-	if (s->far_record.empty()) {
-		std::memcpy(buf, s->data.data() + s->pos, n);
-	} else {
-		std::memset(buf, 0, n);
-		std::uint64_t from = std::max(s->pos, s->far_at);
-		std::uint64_t to = std::min(s->pos + n, s->far_at + s->far_record.size());
-		for (std::uint64_t p = from; p < to; p++)
-			buf[p - s->pos] = s->far_record[p - s->far_at];
-	}
-	s->pos += n;
-	return static_cast<ssize_t>(n);
-}
-
-static int script_seek(void *cookie, off64_t *off, int whence)
-{
-	auto *s = static_cast<Script *>(cookie);
-	std::int64_t base = whence == SEEK_SET   ? 0
-			    : whence == SEEK_CUR ? static_cast<std::int64_t>(s->pos)
-						 : static_cast<std::int64_t>(s->size);
-	if (base + *off < 0)
-		return -1;
-	s->pos = static_cast<std::uint64_t>(base + *off);
-	*off = static_cast<off64_t>(s->pos);
-	return 0;
-}
 
 struct Scan {
 	std::string out, err;
@@ -65,9 +17,7 @@ struct Scan {
 
 static Scan scan(Script &s, TakeHeap take)
 {
-	if (s.far_record.empty())
-		s.size = s.data.size();
-	std::FILE *f = fopencookie(&s, "r", {script_read, nullptr, script_seek, nullptr});
+	std::FILE *f = open_script(s);
 	bool ok = false;
 	auto c = capture([&] { ok = list_user_file(f, take); });
 	std::fclose(f);
@@ -306,7 +256,7 @@ TEST_F(ScanTest, ReadErrorPastFourGiBNumbersRecord)
 	s.far_record = std::string(180, '\0');
 	s.far_at = 0;
 	s.size = 30'000'000ull * 180;
-	s.fail_at = static_cast<std::size_t>(25'000'000ull * 180 + 7);
+	s.fail_at = 25'000'000ull * 180 + 7;
 	level_filter = 5;
 	Scan got = scan(s, take_all);
 	EXPECT_FALSE(got.ok);
