@@ -1,12 +1,10 @@
 // userlist: lists the users of the bulletin board's "USER.BBS", one line each.
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "level.h"
 #include "scan.h"
+#include "system.h"
 
 // Large blocks for both streams: the listing of a big file then takes a few
 // hundred system calls rather than tens of thousands.
@@ -15,30 +13,26 @@ static char output_buffer[1 << 17];
 
 static const char OPEN_ERROR[] = "\n\tError opening USER.BBS\n";
 
+// Test builds refuse the first USERLIST_REFUSALS heap requests, to run the
+// scan with its smaller chunk buffers end to end.
+#ifndef USERLIST_REFUSALS
+#define USERLIST_REFUSALS 0
+#endif
+static int refusals = USERLIST_REFUSALS;
+
 static void *take_heap(std::size_t size)
 {
-	return std::malloc(size);
-}
-
-// The user file is opened for writing too, so it must never be given the
-// descriptor of a closed standard stream: the listing would be written into
-// it. A closed one gets "/dev/null" opened the wrong way round, so that its
-// use still fails as it would have.
-static bool open_std_streams()
-{
-	for (int fd = 0; fd <= 2; fd++) {
-		if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
-			continue;
-		if (open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY) != fd)
-			return false;
+	if (refusals > 0) {
+		refusals--;
+		return nullptr;
 	}
-	return true;
+	return std::malloc(size);
 }
 
 int main(int argc, char *argv[])
 {
 	select_level(argc, argv);
-	if (!open_std_streams()) {
+	if (!guard_std_streams()) {
 		// Without a stand-in for the closed stream the user file could
 		// take its place, so it is not opened at all.
 		report_file_error(OPEN_ERROR);
@@ -47,10 +41,10 @@ int main(int argc, char *argv[])
 
 	// On a terminal each line shows as it is written; elsewhere the listing
 	// goes out in large blocks.
-	if (!isatty(1))
+	if (!output_is_terminal())
 		std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
 
-	std::FILE *f = std::fopen(USER_FILE, "r+b");
+	std::FILE *f = open_user_file(USER_FILE);
 	if (f == nullptr) {
 		report_file_error(OPEN_ERROR);
 		return 1;

@@ -4,61 +4,12 @@
 #
 #	cli.sh USERLIST MKUSERBBS SOURCE_DIR
 #
-# USERLIST_WRAP, when set, is a command that each run of userlist goes
-# through (valgrind, say, with --log-fd=9); USERLIST_SANITIZED=1 says the build has
-# sanitizers, which need more address space than a memory limit allows.
-set -u
-wrap=${USERLIST_WRAP-}
-# The wrapper's own reports go to descriptor 9, the script's standard error,
-# so that runs with standard error closed or redirected stay as they are.
-exec 9>&2
-abs() { (cd "$(dirname "$1")" && printf '%s/%s' "$(pwd)" "$(basename "$1")"); }
-userlist=$(abs "$1") mkuserbbs=$(abs "$2") src=$(cd "$3" && pwd)
-listing=$src/examples/listing.txt
-
-top=$(mktemp -d) || exit 1
-trap 'rm -rf "$top"' EXIT
-chmod 755 "$top"
-# A copy that any user may run, wherever the build lies.
-cp "$userlist" "$top/userlist" && chmod 755 "$top/userlist"
-userlist=$top/userlist
-passed=0 failed=0
-
-fail() {
-	echo "FAIL: $name: $*"
-	failed=$((failed + 1))
-}
-
-# start NAME: a new scratch folder, the current one for what follows.
-start() {
-	name=$1
-	dir=$top/$passed.$failed
-	rm -rf "$dir" && mkdir "$dir" && chmod 755 "$dir" && cd "$dir" || exit 1
-	: >want.out
-	: >want.err
-}
-
-# expect STATUS: compare the last run's results with want.out and want.err.
-expect() {
-	ok=1
-	[ "$status" = "$1" ] || { fail "exit status $status, not $1"; ok=0; }
-	cmp -s got.out want.out || { fail "standard output differs"; diff want.out got.out | head -5; ok=0; }
-	cmp -s got.err want.err || { fail "standard error differs"; od -c got.err | head -5; ok=0; }
-	[ $ok = 0 ] || passed=$((passed + 1))
-}
-
-# run ARGS...: userlist in the scratch folder, results in got.out and got.err.
-run() {
-	$wrap "$userlist" "$@" >got.out 2>got.err </dev/null
-	status=$?
-}
-
-end() {
-	printf 'End of input.\n' >>want.err
-}
+# USERLIST_SANITIZED=1 says the build has sanitizers, which need more address
+# space than a memory limit allows.
+. "$(dirname "$0")/lib.sh"
 
 start "no user file"
-printf '\nFile I/O Error!\n\tError opening USER.BBS\n' >want.err
+open_error
 run
 expect 1
 
@@ -126,7 +77,7 @@ expect 0
 
 start "user file that may be read but not written"
 cp "$src/examples/USER.BBS" . && chmod 444 USER.BBS
-printf '\nFile I/O Error!\n\tError opening USER.BBS\n' >want.err
+open_error
 if [ "$(id -u)" = 0 ]; then
 	as_user="setpriv --reuid=65534 --regid=65534 --clear-groups"
 else
@@ -176,7 +127,7 @@ if [ "$(id -u)" = 0 ] && command -v unshare >/dev/null; then
 	unshare -m sh -c 'mount --bind empty /dev && exec "$1" >&-' sh "$userlist" 2>got.err
 	status=$?
 	: >got.out
-	printf '\nFile I/O Error!\n\tError opening USER.BBS\n' >want.err
+	open_error
 	expect 1
 	cmp -s USER.BBS before || fail "USER.BBS was changed"
 fi
@@ -201,13 +152,47 @@ cmp -s USER.BBS before || fail "USER.BBS was changed"
 
 start "user file is a folder"
 mkdir USER.BBS
-printf '\nFile I/O Error!\n\tError opening USER.BBS\n' >want.err
+open_error
 run
 expect 1
 
+# A named pipe is turned away at once, and never opened: a writer that
+# waits for a reader is still waiting afterwards.
+start "user file that is a named pipe"
+mkfifo USER.BBS
+sh -c 'echo board >USER.BBS' &
+writer=$!
+open_error
+timeout 20 $wrap "$userlist" >got.out 2>got.err </dev/null
+status=$?
+expect 1
+kill -0 $writer 2>/dev/null || fail "the pipe was opened"
+cat USER.BBS >/dev/null
+wait $writer
+
+start "user file that is /dev/null"
+ln -s /dev/null USER.BBS
+end
+run
+expect 0
+
+start "user file that is /dev/zero"
+ln -s /dev/zero USER.BBS
+for i in 1 2 3 4 5 6 7 8 9 10; do printf 'D%61s\n' ''; done >want.out
+# Ended by the closed pipe, as any writer is, even where the caller ignores SIGPIPE.
+timeout 20 env --default-signal=PIPE $wrap "$userlist" 2>got.err </dev/null | head -c 630 >got.out
+status=0
+expect 0
+
+start "user file that is a link to a regular file"
+ln -s "$src/examples/USER.BBS" USER.BBS && cp "$listing" want.out
+end
+run
+expect 0
+
 start "user file whose first read fails"
 ln -s /proc/self/mem USER.BBS
-printf '\nFile I/O Error!\n\tError reading USER.BBS (1)\n' >want.err
+read_error 1
 run
 expect 1
 
@@ -234,5 +219,4 @@ if [ -z "$wrap" ] && [ "${USERLIST_SANITIZED-}" != 1 ]; then
 	rm -f USER.BBS
 fi
 
-echo "cli: $passed passed, $failed failed"
-[ "$failed" = 0 ]
+summary cli

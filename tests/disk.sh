@@ -1,0 +1,106 @@
+#!/bin/sh
+# End-to-end tests on a failing disk: each case mounts faultfs.py on a
+# scratch folder, serving a generated user file whose reads fail from a
+# chosen byte on, runs userlist there and compares standard output, standard
+# error and exit status byte for byte with what is expected, and checks that
+# nothing tried to write the user file.
+#
+#	disk.sh USERLIST MKUSERBBS SOURCE_DIR USERLIST_TAKE10 USERLIST_TAKE1
+#
+# USERLIST_TAKE10 and USERLIST_TAKE1 are builds of userlist whose heap
+# refuses the request for 100 records, and both requests. Needs root (or a
+# user who may mount FUSE file systems), /dev/fuse and python3-fusepy: a disk
+# that cannot be mounted fails the test.
+. "$(dirname "$0")/lib.sh"
+faultfs=$src/tests/faultfs.py
+for build in "$4" "$5"; do
+	cp "$build" "$top/" && chmod 755 "$top/$(basename "$build")"
+done
+take100=$userlist take10=$top/$(basename "$4") take1=$top/$(basename "$5")
+mounted=
+cleanup() {
+	[ -z "$mounted" ] || umount "$mounted" 2>/dev/null || fusermount3 -u "$mounted" 2>/dev/null
+	rm -rf "$top"
+}
+
+# mount FIXTURE FAIL_AT: the disk at ./disk, with its log in ./disk.log.
+mount_disk() {
+	mkdir disk && : >disk.log
+	/usr/bin/python3 "$faultfs" "$1" "$2" disk disk.log >faultfs.out 2>&1 &
+	for _ in $(seq 100); do
+		[ -f disk/USER.BBS ] && mounted=$dir/disk && return 0
+		kill -0 $! 2>/dev/null || break
+		sleep 0.1
+	done
+	cat faultfs.out
+	return 1
+}
+
+unmount_disk() {
+	umount disk 2>/dev/null || fusermount3 -u disk
+	mounted=
+	wait
+}
+
+# fault NAME CODE RECORDS TRAIL FAIL_AT BUILD [LEVEL]: the listing of a file of
+# RECORDS generated records of length code CODE and TRAIL bytes more, on a
+# disk whose reads fail from byte FAIL_AT on, by the build of userlist whose
+# chunk holds BUILD records.
+fault() {
+	start "$1"
+	code=$2 records=$3 trail=$4 fail_at=$5 capacity=$6 level=${7-}
+	rec_len=$((code == 0 ? 180 : code * 20))
+	"$mkuserbbs" -c "$code" -n "$records" -t "$trail" >fixture && cp fixture before
+	size=$((records * rec_len + trail))
+	# The records of whole chunks before the one the fault lies in are
+	# listed; the report names the record that holds the faulty byte.
+	if [ "$fail_at" -ge "$size" ]; then
+		listed=$records
+		end
+		want_status=0
+	else
+		listed=$((fail_at / rec_len / capacity * capacity))
+		read_error $((fail_at / rec_len + 1))
+		want_status=1
+	fi
+	# Records shorter than 142 bytes have no room for a level.
+	lines "$listed" | if [ "$rec_len" -lt 142 ]; then sed 's/^./ /'; else cat; fi |
+		if [ -n "$level" ]; then grep "^$(echo "$level" | tr a-z A-Z) "; else cat; fi >want.out
+	if ! mount_disk fixture "$fail_at"; then
+		fail "cannot mount the failing disk"
+		return
+	fi
+	eval "bin=\$take$capacity"
+	(cd disk && $wrap "$bin" $level >../got.out 2>../got.err </dev/null)
+	status=$?
+	unmount_disk
+	expect "$want_status"
+	[ ! -s disk.log ] || fail "the user file was written: $(cat disk.log)"
+	cmp -s fixture before || fail "the fixture changed"
+}
+
+r=180 first=$((237 * 180 + 50))
+#	case					code	records	trail	fail_at			chunk	level
+fault "fault inside the first 240 bytes"	9	300	0	100			100
+fault "fault at byte 161"			9	300	0	161			100
+fault "fault at byte 240"			9	300	0	240			100
+fault "fault one byte before a chunk"		9	300	0	$((100 * r - 1))	100
+fault "fault at a chunk's first byte"		9	300	0	$((100 * r))		100
+fault "fault one byte into a chunk"		9	300	0	$((100 * r + 1))	100
+fault "fault after 37 records of chunk 3"	9	300	0	$first			100
+fault "fault in the last record"		9	300	0	$((299 * r + 90))	100
+fault "fault in a trailing part of a record"	9	300	100	$((300 * r + 50))	100
+fault "fault just past the end"			9	300	100	$((300 * r + 100))	100
+fault "fault far into 30,000 records"		9	30000	0	$((25678 * r + 3))	100
+fault "fault with a level letter"		9	300	0	$first			100	w
+fault "fault in records of 140 bytes"		7	300	0	$((237 * 140 + 50))	100
+fault "fault in records of 240 bytes"		12	300	0	$((237 * 240 + 50))	100
+fault "fault in records of 260 bytes"		13	300	0	$((237 * 260 + 50))	100
+fault "fault in records of 5100 bytes"		255	300	0	$((237 * 5100 + 50))	100
+fault "fault at a chunk of 10's first byte"	9	300	0	$((230 * r))		10
+fault "fault inside a chunk of 10"		9	300	0	$first			10
+fault "fault at a record's first byte, one record a read"	9	300	0	$((230 * r))	1
+fault "fault inside a record, one record a read"	9	300	0	$first			1
+fault "fault at byte 161, one record a read"	9	300	0	161			1
+
+summary disk

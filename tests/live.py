@@ -1,0 +1,143 @@
+#!/usr/bin/python3
+"""End-to-end tests of a live board: userlist lists a user file of 10^5
+records while a second process changes it as the board does, rewriting
+records in place, appending new users, and packing the file (truncating it).
+The listing goes into a pipe that is read slowly, so that the changes land
+in the middle of the scan.
+
+    live.py USERLIST MKUSERBBS
+
+USERLIST_WRAP, when set, is a command that each run of userlist goes through.
+Every line written must be well formed, and the run must end with
+"End of input." and status 0, or a read report and status 1: never a crash
+or a hang.
+"""
+import os
+import re
+import shlex
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+RECORDS = 100_000
+REC_LEN = 180
+LINE = 63
+LETTERS = b"DLNWPFECA-SHT "
+READ_REPORT = re.compile(rb"\nFile I/O Error!\n\tError reading USER\.BBS \(\d+\)\n")
+
+
+def record(name):
+    rec = bytearray(REC_LEN)
+    rec[0:len(name)] = name
+    rec[36:41] = b"Moved"
+    rec[140:142] = (3).to_bytes(2, "little")
+    return bytes(rec)
+
+
+def rewrite(path, run):
+    """Rewrites records ahead of the scan and behind it, over and over."""
+    new = [record(b"Renamed User %d" % i) for i in range(2)]
+    with open(path, "r+b", buffering=0) as f:
+        i = 0
+        while run.poll() is None:
+            at = (i * 7919) % RECORDS
+            f.seek(at * REC_LEN)
+            f.write(new[i % 2])
+            i += 1
+            time.sleep(0.0002)
+
+
+def append(path, run):
+    """Appends new users until the listing ends."""
+    with open(path, "ab", buffering=0) as f:
+        i = 0
+        while run.poll() is None and i < 200_000:
+            f.write(record(b"New User %d" % i))
+            i += 1
+            time.sleep(0.0002)
+
+
+def pack(path, run):
+    """Cuts the file to half, then to a tenth, while it is being listed."""
+    for keep in (RECORDS // 2, RECORDS // 10):
+        time.sleep(0.15)
+        os.truncate(path, keep * REC_LEN)
+
+
+def well_formed(out):
+    if len(out) % LINE:
+        return "output of %d bytes is not whole lines" % len(out)
+    for at in range(0, len(out), LINE):
+        line = out[at:at + LINE]
+        if (line[0] not in LETTERS or line[1:2] != b" " or line[22:23] != b" " or
+                line[47:48] != b" " or line[62:] != b"\n" or b"\n" in line[:62]):
+            return "bad line %d: %r" % (at // LINE + 1, line)
+    return None
+
+
+def live(name, change, mkuserbbs, userlist, wrap, folder):
+    path = os.path.join(folder, "USER.BBS")
+    with open(path, "wb") as f:
+        subprocess.run([mkuserbbs, "-n", str(RECORDS)], stdout=f, check=True)
+    run = subprocess.Popen(wrap + [userlist], cwd=folder, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    writer_started = time.monotonic()
+    out = bytearray()
+    writer = threading.Thread(target=change, args=(path, run))
+    writer.start()
+    # A reader slow enough that the scan takes about a second.
+    while True:
+        part = run.stdout.read1(8192)
+        if not part:
+            break
+        out += part
+        time.sleep(0.001)
+    try:
+        err = run.stderr.read()
+        status = run.wait(timeout=60)
+    except subprocess.TimeoutExpired:
+        run.kill()
+        return "hangs"
+    writer.join()
+    problem = well_formed(bytes(out))
+    if problem:
+        return problem
+    if status == 0 and err == b"End of input.\n":
+        pass
+    elif status == 1 and READ_REPORT.fullmatch(err):
+        pass
+    else:
+        return "status %d with standard error %r" % (status, err)
+    lines = len(out) // LINE
+    if change is rewrite and lines != RECORDS:
+        return "%d lines, not %d" % (lines, RECORDS)
+    if change is append and lines < RECORDS:
+        return "%d lines, fewer than the %d first users" % (lines, RECORDS)
+    if change is pack and lines > RECORDS:
+        return "%d lines, more than the %d users" % (lines, RECORDS)
+    if time.monotonic() - writer_started < 0.3:
+        return "the listing ended before the board could change the file"
+    return None
+
+
+def main():
+    userlist, mkuserbbs = (os.path.abspath(a) for a in sys.argv[1:3])
+    wrap = shlex.split(os.environ.get("USERLIST_WRAP", ""))
+    passed = failed = 0
+    for name, change in (("records rewritten in place", rewrite),
+                         ("users appended", append), ("file packed", pack)):
+        with tempfile.TemporaryDirectory() as folder:
+            problem = live(name, change, mkuserbbs, userlist, wrap, folder)
+        if problem:
+            print("FAIL: %s: %s" % (name, problem))
+            failed += 1
+        else:
+            passed += 1
+    print("live: %d passed, %d failed" % (passed, failed))
+    sys.exit(1 if failed else 0)
+
+
+if __name__ == "__main__":
+    main()
