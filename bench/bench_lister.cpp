@@ -30,15 +30,28 @@ static void count(benchmark::State &state, std::size_t rec_len)
 	state.SetBytesProcessed(state.iterations() * 100 * static_cast<std::int64_t>(rec_len));
 }
 
-static void lister(benchmark::State &state)
+static void walk(benchmark::State &state, bool marks)
 {
 	auto code = static_cast<unsigned>(state.range(0));
 	unsigned rec_len = rec_len_from_code(static_cast<std::uint8_t>(code));
 	auto *buf = reinterpret_cast<const unsigned char *>(chunk(code).data());
 	level_filter = LEVEL_ALL;
+	show_controls_as_marks(marks);
 	for (auto _ : state)
 		list_records(buf, 100, rec_len);
+	show_controls_as_marks(false);
 	count(state, rec_len);
+}
+
+static void lister(benchmark::State &state)
+{
+	walk(state, false);
+}
+
+// As on a terminal: control bytes of the texts shown as marks.
+static void lister_terminal(benchmark::State &state)
+{
+	walk(state, true);
 }
 
 // The plain walk: the same buffer, one formatted print per record.
@@ -60,6 +73,7 @@ static void printf_walk(benchmark::State &state)
 }
 
 BENCHMARK(lister)->Arg(0)->Arg(12)->Arg(255);
+BENCHMARK(lister_terminal)->Arg(0)->Arg(12)->Arg(255);
 BENCHMARK(printf_walk)->Arg(0)->Arg(12)->Arg(255);
 
 int main(int argc, char **argv)

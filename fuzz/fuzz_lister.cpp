@@ -1,7 +1,7 @@
 // Fuzzes the lister alone on a buffer of exactly its records: byte 0 is the
 // record-length code, byte 1 the level argument, the rest the records. Each
 // selected record's line must be what printf makes of the texts that lie
-// inside the record.
+// inside the record; with the terminal's marks on, with control bytes as "?".
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,12 +12,15 @@
 #include "level.h"
 #include "lister.h"
 
+static bool marks;
+
 static std::string text(const std::uint8_t *rec, unsigned rec_len, std::size_t at,
 			std::size_t width)
 {
 	std::string s;
 	for (std::size_t i = at; i < rec_len && i < at + width && rec[i] != 0; i++)
-		s.push_back(static_cast<char>(rec[i]));
+		s.push_back(marks && (rec[i] < 0x20 || rec[i] == 0x7f) ? '?'
+								       : static_cast<char>(rec[i]));
 	return s;
 }
 
@@ -56,10 +59,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 	CHECK(buf != nullptr);
 	if (bytes > 0)
 		std::memcpy(buf, data, bytes);
-	int out = begin_capture(1);
-	list_records(buf, count, rec_len);
-	std::string listing = end_capture(1, out);
-	CHECK(listing == expected(buf, count, rec_len));
+	for (bool on : {false, true}) {
+		marks = on;
+		show_controls_as_marks(on);
+		int out = begin_capture(1);
+		list_records(buf, count, rec_len);
+		std::string listing = end_capture(1, out);
+		CHECK(listing == expected(buf, count, rec_len));
+	}
 	std::free(buf);
 	return 0;
 }

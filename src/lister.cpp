@@ -16,6 +16,13 @@
 static constexpr std::size_t BATCH = 100;
 static char lines[BATCH * LINE_SIZE + LINE_ROOM - LINE_SIZE];
 
+static bool marks;
+
+void show_controls_as_marks(bool on)
+{
+	marks = on;
+}
+
 // A column is filled without a branch on its bytes, so that a line costs a
 // few dozen instructions however its texts end: find the text's length,
 // then blend its bytes with spaces under a mask of that length. The helpers
@@ -89,10 +96,10 @@ static constexpr unsigned char KEEP[64] = {
 };
 
 // Fills a column of W bytes from a text with at least W rounded up to
-// sixteen readable bytes: its bytes up to the first NUL, then spaces. It
-// writes whole vectors: the bytes past the column are for the caller to
-// overwrite.
-template <std::size_t W>
+// sixteen readable bytes: its bytes up to the first NUL, then spaces; with
+// MARKS, its control bytes as "?". It writes whole vectors: the bytes past
+// the column are for the caller to overwrite.
+template <std::size_t W, bool MARKS>
 [[gnu::always_inline]] inline static void put_column(char *out, const unsigned char *text)
 {
 	const unsigned char *keep_at = KEEP + 32 - text_length<W>(text);
@@ -102,30 +109,35 @@ template <std::size_t W>
 		std::memcpy(&v, text + i, sizeof v);
 		std::memcpy(&keep, keep_at + i, sizeof keep);
 		v = (v & keep) | (' ' & ~keep);
+		if constexpr (MARKS) {
+			auto control = reinterpret_cast<Bytes16>((v < ' ') | (v == 0x7f));
+			v = (v & ~control) | ('?' & control);
+		}
 		std::memcpy(out + i, &v, sizeof v);
 	}
 }
 
 // A text ends at the end of its record at the latest: a record too short
 // to hold what a column reads gives its bytes followed by NULs.
-template <std::size_t W>
+template <std::size_t W, bool MARKS>
 [[gnu::always_inline]] inline static char *put_text(char *out, const unsigned char *rec,
 						    unsigned rec_len, std::size_t off)
 {
 	constexpr std::size_t READ = (W + 15) / 16 * 16;
 
 	if (off + READ <= rec_len) {
-		put_column<W>(out, rec + off);
+		put_column<W, MARKS>(out, rec + off);
 	} else {
 		unsigned char clip[READ] = {};
 		if (off < rec_len)
 			std::memcpy(clip, rec + off, rec_len - off < W ? rec_len - off : W);
-		put_column<W>(out, clip);
+		put_column<W, MARKS>(out, clip);
 	}
 	out[W] = ' ';
 	return out + W + 1;
 }
 
+template <bool MARKS>
 [[gnu::always_inline]] inline static void put_line(char *line, char letter,
 						   const unsigned char *rec, unsigned rec_len)
 {
@@ -133,18 +145,24 @@ template <std::size_t W>
 
 	*p++ = letter;
 	*p++ = ' ';
-	p = put_text<COL1_WIDTH>(p, rec, rec_len, offsetof(UserRecord, col1_text));
-	p = put_text<COL2_WIDTH>(p, rec, rec_len, offsetof(UserRecord, col2_text));
-	p = put_text<COL3_WIDTH>(p, rec, rec_len, offsetof(UserRecord, col3_text));
+	p = put_text<COL1_WIDTH, MARKS>(p, rec, rec_len, offsetof(UserRecord, col1_text));
+	p = put_text<COL2_WIDTH, MARKS>(p, rec, rec_len, offsetof(UserRecord, col2_text));
+	p = put_text<COL3_WIDTH, MARKS>(p, rec, rec_len, offsetof(UserRecord, col3_text));
 	p[-1] = '\n';
 }
 
-void format_listing_line(char *line, char letter, const unsigned char *rec, unsigned rec_len)
+void format_listing_line(char *line, char letter, const unsigned char *rec, unsigned rec_len,
+			 bool marks)
 {
-	put_line(line, letter, rec, rec_len);
+	if (marks)
+		put_line<true>(line, letter, rec, rec_len);
+	else
+		put_line<false>(line, letter, rec, rec_len);
 }
 
-void list_records(const unsigned char *buf, int record_count, unsigned rec_len)
+// The walk is made twice, so that the choice of marks costs one test a call.
+template <bool MARKS>
+static void walk(const unsigned char *buf, int record_count, unsigned rec_len)
 {
 	std::size_t used = 0;
 
@@ -158,9 +176,17 @@ void list_records(const unsigned char *buf, int record_count, unsigned rec_len)
 			std::fwrite(lines, 1, used, stdout);
 			used = 0;
 		}
-		put_line(lines + used, level_letter(level), rec, rec_len);
+		put_line<MARKS>(lines + used, level_letter(level), rec, rec_len);
 		used += LINE_SIZE;
 	}
 	if (used > 0)
 		std::fwrite(lines, 1, used, stdout);
+}
+
+void list_records(const unsigned char *buf, int record_count, unsigned rec_len)
+{
+	if (marks)
+		walk<true>(buf, record_count, rec_len);
+	else
+		walk<false>(buf, record_count, rec_len);
 }

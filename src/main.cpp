@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "level.h"
+#include "lister.h"
 #include "scan.h"
 #include "system.h"
 
@@ -39,10 +40,13 @@ int main(int argc, char *argv[])
 		return 1;
 	}
 
-	// On a terminal each line shows as it is written; elsewhere the listing
-	// goes out in large blocks.
-	if (!output_is_terminal())
+	// On a terminal each line shows as it is written, and no text may
+	// drive the terminal; elsewhere the listing goes out in large blocks,
+	// byte for byte as the file holds it.
+	bool terminal = output_is_terminal();
+	if (!terminal)
 		std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
+	show_controls_as_marks(terminal);
 
 	std::FILE *f = open_user_file(USER_FILE);
 	if (f == nullptr) {

@@ -206,6 +206,37 @@ tr -d '\r' <tty.out >got.out
 : >got.err
 expect 0
 
+# Texts that would drive a terminal are shown with "?" for each control
+# byte there, and copied unchanged into a file.
+# field TEXT WIDTH: TEXT, with printf's escapes, cut or filled with NULs to WIDTH bytes.
+field() { { printf "$1"; head -c "$2" /dev/zero; } | head -c "$2"; }
+# record NAME FROM PHONE: a record of 180 bytes, of level 3.
+record() { field "$1" 36; field "$2" 57; field "$3" 47; printf '\003'; head -c 39 /dev/zero; }
+start "control bytes on a terminal and in a file"
+{
+	record '\033]0;owned\007\033[2J' 'Line\rBreak\nHere' '\177\200\351\377x'
+	record 'Bell\007\010\011Tab' '\033[1A\033[2KForged' 'caf\351 \302\240'
+} >USER.BBS
+{
+	printf 'W ?]0;owned??[2J       Line?Break?Here          ?\200\351\377x         \n'
+	printf 'W Bell???Tab           ?[1A?[2KForged           caf\351 \302\240       \n'
+	printf 'End of input.\n'
+} >want.tty
+script -qec "$wrap $userlist" /dev/null </dev/null >tty.out 2>&1
+status=$?
+sed 's/\r$//' <tty.out >got.out
+cp want.tty want.out
+: >got.err
+expect 0
+{
+	printf 'W \033]0;owned\007\033[2J       Line\rBreak\nHere          \177\200\351\377x         \n'
+	printf 'W Bell\007\010\011Tab           \033[1A\033[2KForged           caf\351 \302\240       \n'
+} >want.out
+: >want.err
+end
+run
+expect 0
+
 # A million records in a few MiB of address space: memory does not grow
 # with the file.
 if [ -z "$wrap" ] && [ "${USERLIST_SANITIZED-}" != 1 ]; then

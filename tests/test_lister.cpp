@@ -120,3 +120,36 @@ TEST(ListRecords, ShortRecordsStayInside)
 		EXPECT_EQ(listing(file, 8, c.rec_len, 3), "") << "rec_len " << c.rec_len;
 	}
 }
+
+// Every byte in every column, with the terminal's marks off and on: off,
+// each byte passes unchanged; on, those below 0x20 and 0x7F show as "?".
+// The letter, the separators and the line end are never marked.
+TEST(ListRecords, ControlBytesMarkedOnlyOnTerminal)
+{
+	for (bool on : {false, true}) {
+		show_controls_as_marks(on);
+		for (int column = 0; column < 3; column++) {
+			std::vector<User> users;
+			std::string want;
+			for (int b = 0; b < 256; b++) {
+				std::string text = std::string("a") + static_cast<char>(b) + "z";
+				User u{3, "name", "from", "phone"};
+				(column == 0 ? u.name : column == 1 ? u.from : u.phone) = text;
+				users.push_back(u);
+				bool control = b != 0 && (b < 0x20 || b == 0x7f);
+				if (on && control)
+					text[1] = '?';
+				else if (b == 0)
+					text = "a";
+				User shown = u;
+				(column == 0   ? shown.name
+				 : column == 1 ? shown.from
+					       : shown.phone) = text;
+				want += line_of(shown);
+			}
+			EXPECT_EQ(listing(make_user_file(users, 0), 256, 180), want)
+			    << "column " << column + 1 << ", marks " << on;
+		}
+	}
+	show_controls_as_marks(false);
+}
