@@ -30,16 +30,16 @@ static void count(benchmark::State &state, std::size_t rec_len)
 	state.SetBytesProcessed(state.iterations() * 100 * static_cast<std::int64_t>(rec_len));
 }
 
-static void walk(benchmark::State &state, bool marks)
+static void walk(benchmark::State &state, bool terminal)
 {
 	auto code = static_cast<unsigned>(state.range(0));
 	unsigned rec_len = rec_len_from_code(static_cast<std::uint8_t>(code));
 	auto *buf = reinterpret_cast<const unsigned char *>(chunk(code).data());
 	level_filter = LEVEL_ALL;
-	show_controls_as_marks(marks);
+	list_to_terminal(terminal);
 	for (auto _ : state)
 		list_records(buf, 100, rec_len);
-	show_controls_as_marks(false);
+	list_to_terminal(false);
 	count(state, rec_len);
 }
 
@@ -48,7 +48,8 @@ static void lister(benchmark::State &state)
 	walk(state, false);
 }
 
-// As on a terminal: control bytes of the texts shown as marks.
+// As on a terminal: control bytes of the texts shown as marks, and the
+// lines of each call written out at its end.
 static void lister_terminal(benchmark::State &state)
 {
 	walk(state, true);

@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 		std::memcpy(buf, data, bytes);
 	for (bool on : {false, true}) {
 		marks = on;
-		show_controls_as_marks(on);
+		list_to_terminal(on);
 		int out = begin_capture(1);
 		list_records(buf, count, rec_len);
 		std::string listing = end_capture(1, out);

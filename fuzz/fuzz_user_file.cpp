@@ -8,7 +8,7 @@
 #include "level.h"
 #include "lister.h"
 #include "scan.h"
-#include "script_stream.h"
+#include "script_file.h"
 
 static int refusals;
 
@@ -31,14 +31,12 @@ static std::string run(const std::uint8_t *data, std::size_t size, TakeHeap take
 {
 	Script s;
 	s.data = {reinterpret_cast<const char *>(data), size};
-	std::FILE *f = open_script(s);
-	CHECK(f != nullptr);
+	use_script(s);
 	int out = begin_capture(1), err = begin_capture(2);
 	refusals = 0;
-	bool ok = list_user_file(f, take);
+	bool ok = list_user_file(0, script_read_at, take);
 	std::string errors = end_capture(2, err);
 	std::string listing = end_capture(1, out);
-	std::fclose(f);
 	CHECK(ok);
 	CHECK(errors == "End of input.\n");
 	return listing;

@@ -13,6 +13,8 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include "lister.h"
+
 // Sends descriptor fd to a memory file until the returned saved copy is
 // given back to end_capture, which returns what was written.
 inline int begin_capture(int fd)
@@ -31,6 +33,8 @@ inline int begin_capture(int fd)
 
 inline std::string end_capture(int fd, int saved)
 {
+	if (fd == 1)
+		flush_listing();
 	std::fflush(fd == 1 ? stdout : stderr);
 	std::string text;
 	char buf[65536];

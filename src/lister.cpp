@@ -11,16 +11,24 @@
 #include <emmintrin.h>
 #endif
 
-// Lines are put together here and written a chunk at a time: one write
-// for up to 100 lines costs far less than a formatted print for each.
-static constexpr std::size_t BATCH = 100;
-static char lines[BATCH * LINE_SIZE + LINE_ROOM - LINE_SIZE];
+// Lines are put together here, in the block that goes to standard output
+// as it is: one write for two thousand lines costs far less than a
+// formatted print for each, and the lines are copied no further.
+static char lines[1 << 17];
+static std::size_t used;
 
-static bool marks;
+static bool terminal;
 
-void show_controls_as_marks(bool on)
+void list_to_terminal(bool on)
 {
-	marks = on;
+	terminal = on;
+}
+
+void flush_listing()
+{
+	if (used > 0)
+		std::fwrite(lines, 1, used, stdout);
+	used = 0;
 }
 
 // A column is filled without a branch on its bytes, so that a line costs a
@@ -164,29 +172,25 @@ void format_listing_line(char *line, char letter, const unsigned char *rec, unsi
 template <bool MARKS>
 static void walk(const unsigned char *buf, int record_count, unsigned rec_len)
 {
-	std::size_t used = 0;
-
 	for (int i = 0; i < record_count; i++) {
 		const unsigned char *rec = buf + static_cast<std::size_t>(i) * rec_len;
 		std::int16_t level = record_level(rec, rec_len);
 
 		if (level_filter != LEVEL_ALL && level != level_filter)
 			continue;
-		if (used == BATCH * LINE_SIZE) {
-			std::fwrite(lines, 1, used, stdout);
-			used = 0;
-		}
+		if (used > sizeof lines - LINE_ROOM)
+			flush_listing();
 		put_line<MARKS>(lines + used, level_letter(level), rec, rec_len);
 		used += LINE_SIZE;
 	}
-	if (used > 0)
-		std::fwrite(lines, 1, used, stdout);
 }
 
 void list_records(const unsigned char *buf, int record_count, unsigned rec_len)
 {
-	if (marks)
+	if (terminal) {
 		walk<true>(buf, record_count, rec_len);
-	else
+		flush_listing();
+	} else {
 		walk<false>(buf, record_count, rec_len);
+	}
 }

@@ -7,11 +7,6 @@
 #include "scan.h"
 #include "system.h"
 
-// Large blocks for both streams: the listing of a big file then takes a few
-// hundred system calls rather than tens of thousands.
-static char input_buffer[1 << 17];
-static char output_buffer[1 << 17];
-
 static const char OPEN_ERROR[] = "\n\tError opening USER.BBS\n";
 
 // Test builds refuse the first USERLIST_REFUSALS heap requests, to run the
@@ -40,25 +35,24 @@ int main(int argc, char *argv[])
 		return 1;
 	}
 
-	// On a terminal each line shows as it is written, and no text may
-	// drive the terminal; elsewhere the listing goes out in large blocks,
-	// byte for byte as the file holds it.
+	// The lister keeps the lines in a block of its own, which the stream
+	// need not copy again; on a terminal it writes them out as it goes.
 	bool terminal = output_is_terminal();
 	if (!terminal)
-		std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
-	show_controls_as_marks(terminal);
+		std::setvbuf(stdout, nullptr, _IONBF, 0);
+	list_to_terminal(terminal);
 
-	std::FILE *f = open_user_file(USER_FILE);
-	if (f == nullptr) {
+	int fd = open_user_file(USER_FILE);
+	if (fd < 0) {
 		report_file_error(OPEN_ERROR);
 		return 1;
 	}
-	std::setvbuf(f, input_buffer, _IOFBF, sizeof input_buffer);
-	int status = list_user_file(f, take_heap) ? 0 : 1;
-	std::fclose(f);
+	int status = list_user_file(fd, read_at, take_heap) ? 0 : 1;
+	close_user_file(fd);
 
 	// A listing that could not be written is a failure: the stream keeps
 	// the error of any write, so one test here covers every line.
+	flush_listing();
 	if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
 		report_file_error("\n\tError writing standard output\n");
 		status = 1;

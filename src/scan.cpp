@@ -2,19 +2,24 @@
 
 #include <cinttypes>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
-#include <sys/types.h>
 
 #include "lister.h"
 
 unsigned char header_record[MAX_REC_LEN];
 
+// The reader's block: with records of the default length, seven chunks of
+// 100 records a system call.
+static unsigned char read_block[1 << 17];
+
 void report_file_error(const char *msg)
 {
 	// Whatever the listing holds goes first, so that output and errors
 	// sent to one file keep the order in which they happened.
+	flush_listing();
 	std::fflush(stdout);
 	std::fputs("\nFile I/O Error!", stderr);
 	std::fputs(msg, stderr);
@@ -30,6 +35,7 @@ static void report_read_error(std::int64_t record)
 
 static void report_end()
 {
+	flush_listing();
 	std::fflush(stdout);
 	std::fputs("End of input.\n", stderr);
 }
@@ -44,24 +50,26 @@ Chunk choose_chunk(unsigned rec_len, TakeHeap take)
 	return {header_record, 1};
 }
 
-bool scan_user_file(std::FILE *f, unsigned char *chunk_buffer, int chunk_capacity, unsigned rec_len)
+bool scan_user_file(Reader *r, unsigned char *chunk_buffer, int chunk_capacity, unsigned rec_len)
 {
-	auto capacity = static_cast<std::size_t>(chunk_capacity);
+	std::size_t want = static_cast<std::size_t>(chunk_capacity) * rec_len;
 
 	for (std::int64_t chunk_index = 0;; chunk_index++) {
 		std::int64_t first = chunk_index * chunk_capacity;
+		std::size_t got;
 
-		fseeko(f, static_cast<off_t>(first * rec_len), SEEK_SET);
-		std::size_t n = std::fread(chunk_buffer, rec_len, capacity, f);
+		seek_reader(r, first * rec_len);
+		const unsigned char *chunk = read_bytes(r, want, chunk_buffer, &got);
+		int n = static_cast<int>(got / rec_len);
 		// A read that fails and also meets the end is a failure: the
 		// error indicator is looked at first.
-		if (n < capacity && std::ferror(f)) {
-			report_read_error(first + static_cast<std::int64_t>(n) + 1);
+		if (n < chunk_capacity && r->error) {
+			report_read_error(first + n + 1);
 			return false;
 		}
 		if (n > 0)
-			list_records(chunk_buffer, static_cast<int>(n), rec_len);
-		if (std::feof(f)) {
+			list_records(chunk, n, rec_len);
+		if (r->eof) {
 			report_end();
 			return true;
 		}
@@ -70,16 +78,20 @@ bool scan_user_file(std::FILE *f, unsigned char *chunk_buffer, int chunk_capacit
 	}
 }
 
-bool list_user_file(std::FILE *f, TakeHeap take)
+bool list_user_file(int fd, ReadAt read_at, TakeHeap take)
 {
+	Reader r = open_reader(fd, read_at, read_block, sizeof read_block);
+	std::size_t got;
+
 	// A short file leaves the rest zero, so a file that ends before the
 	// length code gives the default length.
 	std::memset(header_record, 0, sizeof header_record);
-	std::fread(header_record, USER_RECORD_SIZE, 1, f);
+	const unsigned char *head = read_bytes(&r, USER_RECORD_SIZE, header_record, &got);
+	std::memcpy(header_record, head, got);
 	unsigned rec_len = rec_len_from_code(header_record[offsetof(UserRecord, rec_len_code)]);
 
 	Chunk chunk = choose_chunk(rec_len, take);
-	bool ok = scan_user_file(f, chunk.buf, chunk.capacity, rec_len);
+	bool ok = scan_user_file(&r, chunk.buf, chunk.capacity, rec_len);
 	if (chunk.buf != header_record)
 		std::free(chunk.buf);
 	return ok;

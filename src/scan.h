@@ -3,8 +3,8 @@
 #define USERLIST_SCAN_H
 
 #include <cstddef>
-#include <cstdio>
 
+#include "reader.h"
 #include "user_record.h"
 
 inline constexpr char USER_FILE[] = "USER.BBS";
@@ -14,7 +14,8 @@ inline constexpr char USER_FILE[] = "USER.BBS";
 // the one-record scan needs no heap for any record length.
 extern unsigned char header_record[MAX_REC_LEN];
 
-// Where the records of one read go: room for capacity records.
+// Room for capacity records: where a read of one chunk goes when the
+// chunk is larger than the reader's block.
 struct Chunk {
 	unsigned char *buf;
 	int capacity;
@@ -31,11 +32,11 @@ void report_file_error(const char *msg);
 Chunk choose_chunk(unsigned rec_len, TakeHeap take);
 
 // Lists the file from its start; false when a read failed.
-bool scan_user_file(std::FILE *f, unsigned char *chunk_buffer, int chunk_capacity,
-		    unsigned rec_len);
+bool scan_user_file(Reader *r, unsigned char *chunk_buffer, int chunk_capacity, unsigned rec_len);
 
-// Takes the record length from the file's first record and scans the file
-// with the largest chunk buffer that take gives; false when a read failed.
-bool list_user_file(std::FILE *f, TakeHeap take);
+// Takes the record length from the first record of the file fd, read
+// through read_at, and scans the file with the largest chunk buffer that
+// take gives; false when a read failed.
+bool list_user_file(int fd, ReadAt read_at, TakeHeap take);
 
 #endif

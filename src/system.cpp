@@ -22,23 +22,33 @@ bool guard_std_streams()
 
 // A pipe is turned away before the open, which would release a writer
 // waiting for a reader, and again after it, in case the name was replaced.
-std::FILE *open_user_file(const char *name)
+int open_user_file(const char *name)
 {
 	struct stat st;
 
 	if (stat(name, &st) == 0 && S_ISFIFO(st.st_mode))
-		return nullptr;
+		return -1;
 	int fd = open(name, O_RDWR);
-	if (fd < 0)
-		return nullptr;
-	if (fstat(fd, &st) != 0 || S_ISFIFO(st.st_mode)) {
+	if (fd >= 0 && (fstat(fd, &st) != 0 || S_ISFIFO(st.st_mode))) {
 		close(fd);
-		return nullptr;
+		return -1;
 	}
-	std::FILE *f = fdopen(fd, "r+b");
-	if (f == nullptr)
-		close(fd);
-	return f;
+	return fd;
+}
+
+// A device that cannot be read at an offset, a terminal say, is read
+// where it stands, as a stream would.
+std::int64_t read_at(int fd, unsigned char *buf, std::size_t size, std::int64_t at)
+{
+	ssize_t n = pread(fd, buf, size, static_cast<off_t>(at));
+	if (n < 0 && errno == ESPIPE)
+		n = read(fd, buf, size);
+	return n;
+}
+
+void close_user_file(int fd)
+{
+	close(fd);
 }
 
 bool output_is_terminal()

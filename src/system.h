@@ -3,16 +3,22 @@
 #ifndef USERLIST_SYSTEM_H
 #define USERLIST_SYSTEM_H
 
-#include <cstdio>
+#include <cstddef>
+#include <cstdint>
 
 // Gives each closed standard stream a stand-in that fails as the closed one
 // would, so that no later open takes its descriptor; false when one cannot be had.
 bool guard_std_streams();
 
-// Opens the user file for reading and writing, in binary mode; nullptr when
-// it cannot be opened or is a named pipe, which the board never uses and whose
+// Opens the user file for reading and writing, in binary mode; -1 when it
+// cannot be opened or is a named pipe, which the board never uses and whose
 // reader, holding it open for writing too, would wait for ever.
-std::FILE *open_user_file(const char *name);
+int open_user_file(const char *name);
+
+// The system's ReadAt (reader.h): reads at an offset, without moving.
+std::int64_t read_at(int fd, unsigned char *buf, std::size_t size, std::int64_t at);
+
+void close_user_file(int fd);
 
 // Whether standard output is a terminal, where lines must show as written.
 bool output_is_terminal();

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "lister.h"
+
 struct Captured {
 	std::string out, err;
 };
@@ -17,6 +19,7 @@ Captured capture(F run)
 	testing::internal::CaptureStdout();
 	testing::internal::CaptureStderr();
 	run();
+	flush_listing();
 	std::fflush(stdout);
 	Captured c;
 	c.err = testing::internal::GetCapturedStderr();

@@ -84,18 +84,27 @@ TEST(ListRecords, FilterSelectsLevel)
 	EXPECT_EQ(listing(file, 0, 180), "");
 }
 
-// The lines are written in batches; a call of more records than a batch
-// holds must still list every one, in order.
+// The lines are held in a block of the lister's; a call of more records
+// than the block holds lines must still list every one, in order. On a
+// terminal every line is out when the call returns.
 TEST(ListRecords, ManyRecordsInOneCall)
 {
 	std::vector<User> users;
 	std::string want;
-	for (int i = 0; i < 250; i++) {
+	for (int i = 0; i < 5000; i++) {
 		users.push_back(
 		    {static_cast<std::int16_t>(i % 13), "user " + std::to_string(i), "", ""});
 		want += line_of(users.back());
 	}
-	EXPECT_EQ(listing(make_user_file(users, 0), 250, 180), want);
+	std::string file = make_user_file(users, 0);
+	EXPECT_EQ(listing(file, 5000, 180), want);
+
+	list_to_terminal(true);
+	testing::internal::CaptureStdout();
+	list_records(reinterpret_cast<const unsigned char *>(file.data()), 5000, 180);
+	std::fflush(stdout);
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), want);
+	list_to_terminal(false);
 }
 
 // A record shorter than its fields gives only what lies inside it: texts
@@ -121,13 +130,13 @@ TEST(ListRecords, ShortRecordsStayInside)
 	}
 }
 
-// Every byte in every column, with the terminal's marks off and on: off,
+// Every byte in every column, off a terminal and on one: off,
 // each byte passes unchanged; on, those below 0x20 and 0x7F show as "?".
 // The letter, the separators and the line end are never marked.
 TEST(ListRecords, ControlBytesMarkedOnlyOnTerminal)
 {
 	for (bool on : {false, true}) {
-		show_controls_as_marks(on);
+		list_to_terminal(on);
 		for (int column = 0; column < 3; column++) {
 			std::vector<User> users;
 			std::string want;
@@ -151,5 +160,5 @@ TEST(ListRecords, ControlBytesMarkedOnlyOnTerminal)
 			    << "column " << column + 1 << ", marks " << on;
 		}
 	}
-	show_controls_as_marks(false);
+	list_to_terminal(false);
 }

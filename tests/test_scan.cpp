@@ -7,7 +7,7 @@
 #include "capture.h"
 #include "level.h"
 #include "scan.h"
-#include "script_stream.h"
+#include "script_file.h"
 #include "user_file.h"
 
 struct Scan {
@@ -17,10 +17,9 @@ struct Scan {
 
 static Scan scan(Script &s, TakeHeap take)
 {
-	std::FILE *f = open_script(s);
+	use_script(s);
 	bool ok = false;
-	auto c = capture([&] { ok = list_user_file(f, take); });
-	std::fclose(f);
+	auto c = capture([&] { ok = list_user_file(0, script_read_at, take); });
 	return {c.out, c.err, ok};
 }
 
@@ -208,6 +207,44 @@ TEST_F(ScanTest, ReadErrorAtEveryRecordOfFirstThreeChunks)
 					     std::to_string(record + 1) + ")\n")
 			    << "capacity " << cap.capacity << ", fail at " << at;
 		}
+	}
+}
+
+// Reads that deliver less than asked, as a pipe or a network disk may, give
+// the same listing and the same reports as whole ones.
+TEST_F(ScanTest, ShortReadsChangeNothing)
+{
+	auto v = users(301);
+	std::string file = make_user_file(v, 0, 90);
+	for (std::size_t fail_at : {std::string::npos, std::size_t{237 * 180 + 50}})
+		for (TakeHeap take : CAPACITIES) {
+			heap_calls = 0;
+			Scan whole = scan(file, take, fail_at);
+			for (std::size_t max_read : {1, 7, 179, 181, 18001}) {
+				Script s;
+				s.data = file;
+				s.fail_at = fail_at;
+				s.max_read = max_read;
+				heap_calls = 0;
+				Scan got = scan(s, take);
+				EXPECT_EQ(got.out, whole.out) << "reads of " << max_read;
+				EXPECT_EQ(got.err, whole.err) << "reads of " << max_read;
+				EXPECT_EQ(got.ok, whole.ok);
+			}
+		}
+}
+
+// A read takes many chunks: a file of N records takes far fewer than N / 100
+// reads, and the header read costs none of its own.
+TEST_F(ScanTest, ReadsManyChunksAtOnce)
+{
+	for (unsigned code : {0u, 12u}) {
+		std::string file = make_user_file(users(10'000), code);
+		Script s;
+		s.data = file;
+		Scan got = scan(s, take_all);
+		EXPECT_EQ(got.err, "End of input.\n");
+		EXPECT_LE(s.reads, static_cast<int>(file.size() / 100'000 + 2)) << "code " << code;
 	}
 }
 
