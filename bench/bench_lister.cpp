@@ -1,6 +1,6 @@
-// The lister's speed in records and bytes per second, next to the same walk
-// with one printf per record. The listing goes to /dev/null; the figures to
-// standard error.
+// The lister's speed in records and bytes per second, off a terminal and on
+// one, next to the same walk with one printf per record. The listing goes to /dev/null; the figures
+// to standard error.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -55,6 +55,10 @@ static void lister_terminal(benchmark::State &state)
 	walk(state, true);
 }
 
+// A stream of its own for the plain walk, buffered as a redirected
+// standard output is by default.
+static std::FILE *printf_out;
+
 // The plain walk: the same buffer, one formatted print per record.
 static void printf_walk(benchmark::State &state)
 {
@@ -64,11 +68,11 @@ static void printf_walk(benchmark::State &state)
 	for (auto _ : state)
 		for (int i = 0; i < 100; i++) {
 			const unsigned char *rec = buf + static_cast<std::size_t>(i) * rec_len;
-			std::printf("%c %-20.20s %-24.24s %-14.14s\n",
-				    level_letter(record_level(rec, rec_len)),
-				    reinterpret_cast<const char *>(rec),
-				    reinterpret_cast<const char *>(rec + 36),
-				    reinterpret_cast<const char *>(rec + 93));
+			std::fprintf(printf_out, "%c %-20.20s %-24.24s %-14.14s\n",
+				     level_letter(record_level(rec, rec_len)),
+				     reinterpret_cast<const char *>(rec),
+				     reinterpret_cast<const char *>(rec + 36),
+				     reinterpret_cast<const char *>(rec + 93));
 		}
 	count(state, rec_len);
 }
@@ -82,8 +86,11 @@ int main(int argc, char **argv)
 	benchmark::Initialize(&argc, argv);
 	if (std::freopen("/dev/null", "w", stdout) == nullptr)
 		return 1;
-	static char buffer[1 << 17];
-	std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+	printf_out = std::fopen("/dev/null", "w");
+	if (printf_out == nullptr)
+		return 1;
+	// As the tool has it off a terminal: the lister's block goes straight out.
+	std::setvbuf(stdout, nullptr, _IONBF, 0);
 	benchmark::ConsoleReporter reporter;
 	reporter.SetOutputStream(&std::cerr);
 	reporter.SetErrorStream(&std::cerr);
