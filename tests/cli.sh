@@ -20,7 +20,7 @@ run
 expect 0
 
 start "file too short for the length code"
-"$mkuserbbs" -n 0 -t 161 >USER.BBS
+mkuserbbs -n 0 -t 161 >USER.BBS
 end
 run
 expect 0
@@ -32,18 +32,18 @@ run
 expect 0
 
 start "example file is what the generator makes"
-"$mkuserbbs" >got.out
+mkuserbbs >got.out
 cmp -s got.out "$src/examples/USER.BBS" && passed=$((passed + 1)) || fail "examples/USER.BBS is stale"
 
 start "200 records"
-"$mkuserbbs" -n 200 >USER.BBS
+mkuserbbs -n 200 >USER.BBS
 for i in 1 2 3 4 5 6 7 8; do cat "$listing"; done >want.out
 end
 run
 expect 0
 
 start "trailing part of a record"
-"$mkuserbbs" -t 179 >USER.BBS
+mkuserbbs -t 179 >USER.BBS
 cp "$listing" want.out
 end
 run
@@ -124,7 +124,7 @@ cmp -s USER.BBS before || fail "USER.BBS was changed"
 if [ "$(id -u)" = 0 ] && command -v unshare >/dev/null; then
 	start "no stand-in for a closed standard output"
 	cp "$src/examples/USER.BBS" . && cp USER.BBS before && mkdir empty
-	unshare -m sh -c 'mount --bind empty /dev && exec "$1" >&-' sh "$userlist" 2>got.err
+	unshare -m sh -c 'mount --bind empty /dev && exec "$@" >&-' sh $emulator "$userlist" 2>got.err
 	status=$?
 	: >got.out
 	open_error
@@ -208,10 +208,6 @@ expect 0
 
 # Texts that would drive a terminal are shown with "?" for each control
 # byte there, and copied unchanged into a file.
-# field TEXT WIDTH: TEXT, with printf's escapes, cut or filled with NULs to WIDTH bytes.
-field() { { printf "$1"; head -c "$2" /dev/zero; } | head -c "$2"; }
-# record NAME FROM PHONE: a record of 180 bytes, of level 3.
-record() { field "$1" 36; field "$2" 57; field "$3" 47; printf '\003'; head -c 39 /dev/zero; }
 start "control bytes on a terminal and in a file"
 {
 	record '\033]0;owned\007\033[2J' 'Line\rBreak\nHere' '\177\200\351\377x'
@@ -237,11 +233,38 @@ end
 run
 expect 0
 
+# Offsets past 2^31 and 2^32, which a 32-bit system reaches only with
+# 64-bit file offsets: a sparse file of zeros, which are users of level 0,
+# with one user of level 3 past each.
+start "sparse user file over 4 GiB"
+mkuserbbs -n 1 >USER.BBS
+for at in $(((1 << 31) / 180 + 1)) $(((1 << 32) / 180 + 1)); do
+	record "Record $((at + 1))" 'Far Away' "$((at * 180))" |
+		dd of=USER.BBS bs=180 seek=$at conv=notrunc status=none
+	printf 'W %-20s %-24s %-14s\n' "Record $((at + 1))" 'Far Away' "$((at * 180))" >>want.out
+done
+truncate -s $(((1 << 32) + 100 * 180 + 17)) USER.BBS
+end
+run w
+expect 0
+grep '^S ' "$listing" >want.out
+: >want.err
+end
+run s
+expect 0
+rm -f USER.BBS
+
 # A million records in a few MiB of address space: memory does not grow
-# with the file.
-if [ -z "$wrap" ] && [ "${USERLIST_SANITIZED-}" != 1 ]; then
-	start "million records in constant memory"
-	"$mkuserbbs" -n 1000000 >USER.BBS
+# with the file. Run without the emulator, which needs far more itself.
+start "million records in constant memory"
+if [ -n "$wrap" ] && [ "$wrap" != "$emulator" ]; then
+	skip "$wrap needs more address space than the limit"
+elif [ "${USERLIST_SANITIZED-}" = 1 ]; then
+	skip "the sanitizers need more address space than the limit"
+elif [ $native = no ]; then
+	skip "the emulator needs more address space than the limit"
+else
+	mkuserbbs -n 1000000 >USER.BBS
 	(ulimit -v 8192 && exec "$userlist" 2>got.err) | wc -c | tr -d ' ' >got.out
 	status=$?
 	echo 63000000 >want.out

@@ -50,7 +50,7 @@ fault() {
 	start "$1"
 	code=$2 records=$3 trail=$4 fail_at=$5 capacity=$6 level=${7-}
 	rec_len=$((code == 0 ? 180 : code * 20))
-	"$mkuserbbs" -c "$code" -n "$records" -t "$trail" >fixture && cp fixture before
+	mkuserbbs -c "$code" -n "$records" -t "$trail" >fixture && cp fixture before
 	size=$((records * rec_len + trail))
 	# The records of whole chunks before the one the fault lies in are
 	# listed; the report names the record that holds the faulty byte.
@@ -102,5 +102,29 @@ fault "fault inside a chunk of 10"		9	300	0	$first			10
 fault "fault at a record's first byte, one record a read"	9	300	0	$((230 * r))	1
 fault "fault inside a record, one record a read"	9	300	0	$first			1
 fault "fault at byte 161, one record a read"	9	300	0	161			1
+
+# A fault past 2^31 bytes, which a 32-bit system reaches only with 64-bit
+# file offsets: a sparse file of zeros, users of level 0, with a user of
+# level 3 before the fault and one after it.
+start "fault past 2^31 bytes"
+mkuserbbs -n 1 >fixture
+fail_at=$(((1 << 31) + 1000))
+for at in $((fail_at / 180 - 150)) $((fail_at / 180 + 3)); do
+	record "Record $((at + 1))" 'Far Away' "$((at * 180))" |
+		dd of=fixture bs=180 seek=$at conv=notrunc status=none
+done
+truncate -s $((fail_at + 100000)) fixture
+printf 'W %-20s %-24s %-14s\n' "Record $((fail_at / 180 - 149))" 'Far Away' \
+	$(((fail_at / 180 - 150) * 180)) >want.out
+read_error $((fail_at / 180 + 1))
+if mount_disk fixture "$fail_at"; then
+	(cd disk && $wrap "$userlist" w >../got.out 2>../got.err </dev/null)
+	status=$?
+	unmount_disk
+	expect 1
+	[ ! -s disk.log ] || fail "the user file was written: $(cat disk.log)"
+else
+	fail "cannot mount the failing disk"
+fi
 
 summary disk

@@ -2,15 +2,17 @@
 # the tool with their results in files, and byte-for-byte comparisons.
 #
 # Sourced with $1 the tool, $2 the generator and $3 the source folder.
-# USERLIST_WRAP, when set, is a command that each run of userlist goes
-# through (valgrind, say, with --log-fd=9).
+# USERLIST_EMULATOR, when set, is the emulator of a cross build, which runs
+# both; USERLIST_WRAP is a command that each run of userlist goes through
+# instead (valgrind, say, with --log-fd=9), on a binary that runs here.
 set -u
-wrap=${USERLIST_WRAP-}
+emulator=${USERLIST_EMULATOR-}
+wrap=${USERLIST_WRAP-$emulator}
 # The wrapper's own reports go to descriptor 9, the script's standard error,
 # so that runs with standard error closed or redirected stay as they are.
 exec 9>&2
 abs() { (cd "$(dirname "$1")" && printf '%s/%s' "$(pwd)" "$(basename "$1")"); }
-userlist=$(abs "$1") mkuserbbs=$(abs "$2") src=$(cd "$3" && pwd)
+userlist=$(abs "$1") mkuserbbs_bin=$(abs "$2") src=$(cd "$3" && pwd)
 listing=$src/examples/listing.txt
 
 top=$(mktemp -d) || exit 1
@@ -21,6 +23,24 @@ chmod 755 "$top"
 cp "$userlist" "$top/userlist" && chmod 755 "$top/userlist"
 userlist=$top/userlist
 passed=0 failed=0 skipped=0
+
+mkuserbbs() { $emulator "$mkuserbbs_bin" "$@"; }
+
+# Whether the tool runs here without the emulator, as a 32-bit x86 build
+# does on x86-64: then it gives the open report of a folder without a user file.
+(cd "$top" && "$userlist" </dev/null >/dev/null 2>&1)
+[ $? = 1 ] && native=yes || native=no
+# A wrapper must run the tool as it is: valgrind runs no binary of another
+# machine, nor a 32-bit one without the debugging symbols of its C library.
+if [ -n "${USERLIST_WRAP-}" ]; then
+	(cd "$top" && $wrap "$userlist" </dev/null >/dev/null 2>wrap.err 9>&2)
+	if [ $? != 1 ] || [ "$(cat "$top/wrap.err")" != "$(printf '\nFile I/O Error!\n\tError opening USER.BBS')" ]; then
+		echo "skipped: ${USERLIST_WRAP%% *} cannot run this binary here:"
+		grep -m 3 . "$top/wrap.err"
+		exit 77
+	fi
+	rm -f "$top/wrap.err"
+fi
 
 fail() {
 	echo "FAIL: $name: $*"
@@ -67,6 +87,11 @@ open_error() {
 read_error() {
 	printf '\nFile I/O Error!\n\tError reading USER.BBS (%s)\n' "$1" >>want.err
 }
+
+# field TEXT WIDTH: TEXT, with printf's escapes, cut or filled with NULs to WIDTH bytes.
+field() { { printf "$1"; head -c "$2" /dev/zero; } | head -c "$2"; }
+# record NAME FROM PHONE: a record of 180 bytes, of level 3.
+record() { field "$1" 36; field "$2" 57; field "$3" 47; printf '\003'; head -c 39 /dev/zero; }
 
 # lines N: the listing of a file of N records from the generator, whose
 # users are the example users over and over.

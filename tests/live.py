@@ -7,7 +7,8 @@ in the middle of the scan.
 
     live.py USERLIST MKUSERBBS
 
-USERLIST_WRAP, when set, is a command that each run of userlist goes through.
+USERLIST_EMULATOR, when set, is the emulator of a cross build, which runs
+both programs.
 Every line written must be well formed, and the run must end with
 "End of input." and status 0, or a read report and status 1: never a crash
 or a hang.
@@ -77,11 +78,11 @@ def well_formed(out):
     return None
 
 
-def live(name, change, mkuserbbs, userlist, wrap, folder):
+def live(name, change, mkuserbbs, userlist, emulator, folder):
     path = os.path.join(folder, "USER.BBS")
     with open(path, "wb") as f:
-        subprocess.run([mkuserbbs, "-n", str(RECORDS)], stdout=f, check=True)
-    run = subprocess.Popen(wrap + [userlist], cwd=folder, stdin=subprocess.DEVNULL,
+        subprocess.run(emulator + [mkuserbbs, "-n", str(RECORDS)], stdout=f, check=True)
+    run = subprocess.Popen(emulator + [userlist], cwd=folder, stdin=subprocess.DEVNULL,
                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     writer_started = time.monotonic()
     out = bytearray()
@@ -124,12 +125,12 @@ def live(name, change, mkuserbbs, userlist, wrap, folder):
 
 def main():
     userlist, mkuserbbs = (os.path.abspath(a) for a in sys.argv[1:3])
-    wrap = shlex.split(os.environ.get("USERLIST_WRAP", ""))
+    emulator = shlex.split(os.environ.get("USERLIST_EMULATOR", ""))
     passed = failed = 0
     for name, change in (("records rewritten in place", rewrite),
                          ("users appended", append), ("file packed", pack)):
         with tempfile.TemporaryDirectory() as folder:
-            problem = live(name, change, mkuserbbs, userlist, wrap, folder)
+            problem = live(name, change, mkuserbbs, userlist, emulator, folder)
         if problem:
             print("FAIL: %s: %s" % (name, problem))
             failed += 1
