@@ -10,7 +10,14 @@
 #include <unistd.h>
 #include <vector>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include "user_file.h"
+
+static const char USAGE[] = "usage: mkuserbbs [-c code] [-n count] [-t bytes] > USER.BBS\n";
 
 static unsigned long long number(const char *arg, unsigned long long max)
 {
@@ -29,21 +36,32 @@ int main(int argc, char *argv[])
 	unsigned code = 9;
 	unsigned long long count = EXAMPLE_USERS.size(), trail = 0;
 
-	for (int c; (c = getopt(argc, argv, "c:n:t:")) != -1;) {
-		if (c == 'c')
+	for (int c; (c = getopt(argc, argv, "c:hn:t:")) != -1;) {
+		if (c == 'c') {
 			code = static_cast<unsigned>(number(optarg, 255));
-		else if (c == 'n')
+		} else if (c == 'n') {
 			count = number(optarg, 1ull << 40);
-		else if (c == 't')
+		} else if (c == 't') {
 			trail = number(optarg, 5099);
-		else
+		} else if (c == 'h') {
+			std::fputs(USAGE, stdout);
+			return 0;
+		} else {
+			std::fputs(USAGE, stderr);
 			return 2;
+		}
 	}
 	std::size_t rec_len = record_length(code);
 	if (trail >= rec_len) {
 		std::fprintf(stderr, "mkuserbbs: -t must be below the record length\n");
 		return 2;
 	}
+
+#ifdef _WIN32
+	// The records are bytes: a text-mode stream would add a CR before
+	// each 0x0A in them.
+	_setmode(1, _O_BINARY);
+#endif
 
 	// Records are written a block at a time; the code goes into byte 161
 	// of the file, whichever record holds it.

@@ -33,10 +33,10 @@ static std::string expected(const std::uint8_t *buf, int count, unsigned rec_len
 		if (level_filter != LEVEL_ALL && level != level_filter)
 			continue;
 		char line[128];
-		std::snprintf(line, sizeof line, "%c %-20.20s %-24.24s %-14.14s\n",
+		std::snprintf(line, sizeof line, "%c %-20.20s %-24.24s %-14.14s%s",
 			      level_letter(level), text(rec, rec_len, 0, 20).c_str(),
 			      text(rec, rec_len, 36, 24).c_str(),
-			      text(rec, rec_len, 93, 14).c_str());
+			      text(rec, rec_len, 93, 14).c_str(), LINE_END);
 		want.append(line, LINE_SIZE);
 	}
 	return want;
@@ -62,9 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 	for (bool on : {false, true}) {
 		marks = on;
 		list_to_terminal(on);
-		int out = begin_capture(1);
+		Redirect out = begin_redirect(1);
 		list_records(buf, count, rec_len);
-		std::string listing = end_capture(1, out);
+		std::string listing = end_redirect(out);
 		CHECK(listing == expected(buf, count, rec_len));
 	}
 	std::free(buf);

@@ -2,6 +2,7 @@
 // user file. Every chunk capacity must give the same, well-formed listing.
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "harness.h"
@@ -32,11 +33,11 @@ static std::string run(const std::uint8_t *data, std::size_t size, TakeHeap take
 	Script s;
 	s.data = {reinterpret_cast<const char *>(data), size};
 	use_script(s);
-	int out = begin_capture(1), err = begin_capture(2);
+	Redirect out = begin_redirect(1), err = begin_redirect(2);
 	refusals = 0;
 	bool ok = list_user_file(0, script_read_at, take);
-	std::string errors = end_capture(2, err);
-	std::string listing = end_capture(1, out);
+	std::string errors = end_redirect(err);
+	std::string listing = end_redirect(out);
 	CHECK(ok);
 	CHECK(errors == "End of input.\n");
 	return listing;
@@ -52,7 +53,7 @@ static void check_lines(const std::string &listing, std::size_t records)
 		CHECK(line[0] == ' ' || std::memchr(LEVEL_LETTERS, line[0], LEVEL_COUNT));
 		CHECK(only == 0 || line[0] == only);
 		CHECK(line[1] == ' ' && line[22] == ' ' && line[47] == ' ');
-		CHECK(line[LINE_SIZE - 1] == '\n');
+		CHECK(std::string(line + LINE_TEXT, LINE_SIZE - LINE_TEXT) == LINE_END);
 	}
 }
 

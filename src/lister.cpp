@@ -156,7 +156,7 @@ template <bool MARKS>
 	p = put_text<COL1_WIDTH, MARKS>(p, rec, rec_len, offsetof(UserRecord, col1_text));
 	p = put_text<COL2_WIDTH, MARKS>(p, rec, rec_len, offsetof(UserRecord, col2_text));
 	p = put_text<COL3_WIDTH, MARKS>(p, rec, rec_len, offsetof(UserRecord, col3_text));
-	p[-1] = '\n';
+	std::memcpy(p - 1, LINE_END, sizeof LINE_END - 1);
 }
 
 void format_listing_line(char *line, char letter, const unsigned char *rec, unsigned rec_len,

@@ -4,14 +4,17 @@
 
 #include <cstddef>
 
+#include "system.h"
 #include "user_record.h"
 
-// "%c %-20.20s %-24.24s %-14.14s\n": 62 characters and a newline.
-inline constexpr std::size_t LINE_SIZE = 1 + 1 + COL1_WIDTH + 1 + COL2_WIDTH + 1 + COL3_WIDTH + 1;
+// "%c %-20.20s %-24.24s %-14.14s\n": 62 characters and the platform's line end.
+inline constexpr std::size_t LINE_TEXT = 1 + 1 + COL1_WIDTH + 1 + COL2_WIDTH + 1 + COL3_WIDTH;
+inline constexpr std::size_t LINE_SIZE = LINE_TEXT + sizeof LINE_END - 1;
 
 // Room for a line as format_listing_line writes it: the columns go out in
-// whole vectors, and the last one reaches one byte past the line.
-inline constexpr std::size_t LINE_ROOM = LINE_SIZE + 1;
+// whole vectors of sixteen bytes, and the last one reaches byte 63.
+inline constexpr std::size_t LINE_ROOM = LINE_TEXT - COL3_WIDTH + 16;
+static_assert(LINE_ROOM >= LINE_SIZE);
 
 // Whether standard output is a terminal; set once, before the scan. There
 // the bytes of a text below 0x20 and 0x7F would be obeyed rather than shown,

@@ -37,6 +37,7 @@ int main(int argc, char *argv[])
 
 	// The lister keeps the lines in a block of its own, which the stream
 	// need not copy again; on a terminal it writes them out as it goes.
+	set_binary_output();
 	bool terminal = output_is_terminal();
 	if (!terminal)
 		std::setvbuf(stdout, nullptr, _IONBF, 0);

@@ -1,24 +1,66 @@
 #include "system.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
+
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
+
+#ifdef _WIN32
+static const char NULL_DEVICE[] = "NUL";
+#else
+static const char NULL_DEVICE[] = "/dev/null";
+#endif
 
 // The user file is opened for writing too, so it must never be given the
 // descriptor of a closed standard stream: the listing would be written into
-// it. A closed one gets "/dev/null" opened the wrong way round, so that its
-// use still fails as it would have.
+// it. Each free one among 0 to 2 gets the null device opened the wrong way
+// round, so that its use still fails as it would have. Opens take the lowest
+// free descriptor, so opening until one lies above 2 finds them all. The
+// Windows C library marks the descriptors of missing standard handles as in
+// use at start, so that there the first open lies above 2.
 bool guard_std_streams()
 {
-	for (int fd = 0; fd <= 2; fd++) {
-		if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
-			continue;
-		if (open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY) != fd)
+	for (;;) {
+		int fd = open(NULL_DEVICE, O_RDONLY);
+		if (fd < 0)
+			return false;
+		if (fd > 2)
+			return close(fd) == 0;
+		if (fd == 0 && (close(fd) != 0 || open(NULL_DEVICE, O_WRONLY) != 0))
 			return false;
 	}
-	return true;
 }
+
+#ifdef _WIN32
+
+// Windows has no named pipes among files, and no pread: the reader is the
+// descriptor's only user, so positioning and reading is the same.
+int open_user_file(const char *name)
+{
+	return open(name, O_RDWR | O_BINARY);
+}
+
+std::int64_t read_at(int fd, unsigned char *buf, std::size_t size, std::int64_t at)
+{
+	if (_lseeki64(fd, at, SEEK_SET) < 0)
+		return -1;
+	return _read(fd, buf, size < (1u << 30) ? static_cast<unsigned>(size) : 1u << 30);
+}
+
+// Line ends are written by the lister: a text-mode stream would also turn a
+// line feed inside a user's name into two bytes, and shift the columns.
+void set_binary_output()
+{
+	_setmode(1, O_BINARY);
+}
+
+#else
 
 // A pipe is turned away before the open, which would release a writer
 // waiting for a reader, and again after it, in case the name was replaced.
@@ -45,6 +87,12 @@ std::int64_t read_at(int fd, unsigned char *buf, std::size_t size, std::int64_t 
 		n = read(fd, buf, size);
 	return n;
 }
+
+void set_binary_output()
+{
+}
+
+#endif
 
 void close_user_file(int fd)
 {

@@ -1,5 +1,6 @@
 // What userlist asks of the operating system, kept in one place: the
-// standard streams, the open of the user file, and whether output is a terminal.
+// standard streams, the open and reads of the user file, whether output is a
+// terminal, and the line end.
 #ifndef USERLIST_SYSTEM_H
 #define USERLIST_SYSTEM_H
 
@@ -20,7 +21,19 @@ std::int64_t read_at(int fd, unsigned char *buf, std::size_t size, std::int64_t 
 
 void close_user_file(int fd);
 
-// Whether standard output is a terminal, where lines must show as written.
+// Whether standard output is a terminal (on Windows, a console), where
+// lines must show as written.
 bool output_is_terminal();
+
+// Standard output passes every byte unchanged: on Windows it is put in
+// binary mode, and the lister writes the line ends itself.
+void set_binary_output();
+
+// The platform's line end, which ends each listing line.
+#ifdef _WIN32
+inline constexpr char LINE_END[] = "\r\n";
+#else
+inline constexpr char LINE_END[] = "\n";
+#endif
 
 #endif

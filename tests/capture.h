@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "lister.h"
+#include "redirect.h"
 
 struct Captured {
 	std::string out, err;
@@ -16,25 +16,23 @@ struct Captured {
 template <typename F>
 Captured capture(F run)
 {
-	testing::internal::CaptureStdout();
-	testing::internal::CaptureStderr();
+	Redirect out = begin_redirect(1), err = begin_redirect(2);
 	run();
-	flush_listing();
-	std::fflush(stdout);
 	Captured c;
-	c.err = testing::internal::GetCapturedStderr();
-	c.out = testing::internal::GetCapturedStdout();
+	c.err = end_redirect(err);
+	c.out = end_redirect(out);
 	return c;
 }
 
-// The listing line as the C library's printf writes it: the reference that
-// the tool's own line composition must match byte for byte.
+// The listing line as the C library's printf writes it, with the platform's
+// line end: the reference that the tool's own line composition must match
+// byte for byte.
 inline std::string printf_line(char letter, const std::string &a, const std::string &b,
 			       const std::string &c)
 {
 	char line[128];
-	std::snprintf(line, sizeof line, "%c %-20.20s %-24.24s %-14.14s\n", letter, a.c_str(),
-		      b.c_str(), c.c_str());
+	std::snprintf(line, sizeof line, "%c %-20.20s %-24.24s %-14.14s%s", letter, a.c_str(),
+		      b.c_str(), c.c_str(), LINE_END);
 	return line;
 }
 

@@ -47,7 +47,7 @@ TEST(FormatListingLine, EmptyTextsAreSpaces)
 	unsigned char rec[180] = {};
 	char line[LINE_ROOM];
 	format_listing_line(line, 'D', rec, sizeof rec);
-	EXPECT_EQ(std::string(line, LINE_SIZE), "D" + std::string(61, ' ') + "\n");
+	EXPECT_EQ(std::string(line, LINE_SIZE), "D" + std::string(61, ' ') + LINE_END);
 }
 
 static const std::vector<User> EVERY_LEVEL = {
@@ -100,10 +100,16 @@ TEST(ListRecords, ManyRecordsInOneCall)
 	EXPECT_EQ(listing(file, 5000, 180), want);
 
 	list_to_terminal(true);
-	testing::internal::CaptureStdout();
+	Redirect out = begin_redirect(1);
 	list_records(reinterpret_cast<const unsigned char *>(file.data()), 5000, 180);
 	std::fflush(stdout);
-	EXPECT_EQ(testing::internal::GetCapturedStdout(), want);
+	std::string got;
+	std::rewind(out.file);
+	char buf[4096];
+	for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, out.file)) > 0;)
+		got.append(buf, n);
+	EXPECT_EQ(got, want);
+	end_redirect(out);
 	list_to_terminal(false);
 }
 
@@ -122,7 +128,8 @@ TEST(ListRecords, ShortRecordsStayInside)
 		file[141] = 0;
 		std::string first = std::string("  ") + std::string(20, 'x') + " " +
 				    std::string(c.col2, 'x') + std::string(24 - c.col2, ' ') + " " +
-				    std::string(c.col3, 'x') + std::string(14 - c.col3, ' ') + "\n";
+				    std::string(c.col3, 'x') + std::string(14 - c.col3, ' ') +
+				    LINE_END;
 		std::string got = listing(file, 8, c.rec_len);
 		EXPECT_EQ(got.size(), 8 * LINE_SIZE);
 		EXPECT_EQ(got.substr(0, LINE_SIZE), first) << "rec_len " << c.rec_len;

@@ -116,7 +116,7 @@ TEST_F(ScanTest, SameListingForEveryCapacity)
 		Scan first = scan(file, take_all);
 		EXPECT_TRUE(first.ok);
 		EXPECT_EQ(first.err, "End of input.\n");
-		EXPECT_EQ(first.out.size(), v.size() * 63) << "code " << code;
+		EXPECT_EQ(first.out.size(), v.size() * LINE_SIZE) << "code " << code;
 		// Below 162 bytes the length code lies in, and alters, a later record.
 		if (record_length(code) > 161) {
 			EXPECT_EQ(first.out, lines_of(v, v.size())) << "code " << code;
@@ -265,7 +265,7 @@ TEST_F(ScanTest, ShortFiles)
 	for (auto &c : cases) {
 		Scan s = scan(c.file, take_all);
 		EXPECT_TRUE(s.ok);
-		EXPECT_EQ(s.out.size(), c.lines * 63) << c.file.size() << " bytes";
+		EXPECT_EQ(s.out.size(), c.lines * LINE_SIZE) << c.file.size() << " bytes";
 		EXPECT_EQ(s.err, "End of input.\n");
 	}
 }
