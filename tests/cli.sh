@@ -2,11 +2,15 @@
 # End-to-end tests: run userlist in a scratch folder and compare standard
 # output, standard error and exit status byte for byte with what is expected.
 #
-#	cli.sh USERLIST MKUSERBBS SOURCE_DIR
+#	cli.sh USERLIST MKUSERBBS SOURCE_DIR [HOLDFILE NOSTD]
 #
 # USERLIST_SANITIZED=1 says the build has sanitizers, which need more address
-# space than a memory limit allows.
+# space than a memory limit allows. On Windows (a USERLIST that ends in .exe,
+# run under wine) lines end in CR LF, cases that need a facility of Unix are
+# skipped, HOLDFILE is the helper that holds the user file open and NOSTD the
+# one that starts a program without standard handles.
 . "$(dirname "$0")/lib.sh"
+holdfile=${4-} nostd=${5-}
 
 start "no user file"
 open_error
@@ -34,6 +38,13 @@ expect 0
 start "example file is what the generator makes"
 mkuserbbs >got.out
 cmp -s got.out "$src/examples/USER.BBS" && passed=$((passed + 1)) || fail "examples/USER.BBS is stale"
+
+# The generator's bytes are the same on every system: its records are
+# binary, whatever the platform's line end.
+start "generator writes the same bytes everywhere"
+mkuserbbs -n 1000 -c 12 -t 17 | sha256sum >got.sum
+echo "feeda59867960a552c6a1cbafadd53005eff7f2b79e3d1bf3c92dd04c452e7c5  -" >want.sum
+cmp -s got.sum want.sum && passed=$((passed + 1)) || fail "the generator's bytes differ"
 
 start "200 records"
 mkuserbbs -n 200 >USER.BBS
@@ -75,13 +86,22 @@ status=$?
 : >got.err
 expect 0
 
+# Root may write any file, so the tool runs as an unprivileged user; under
+# wine with a prefix of its own, which wine requires to be the user's.
 start "user file that may be read but not written"
 cp "$src/examples/USER.BBS" . && chmod 444 USER.BBS
 open_error
+as_user=
 if [ "$(id -u)" = 0 ]; then
 	as_user="setpriv --reuid=65534 --regid=65534 --clear-groups"
-else
-	as_user=
+	if [ $windows = yes ]; then
+		mkdir home && chown 65534:65534 home
+		as_user="$as_user env HOME=$dir/home WINEPREFIX=$dir/home/wine"
+		$as_user wineboot --init >/dev/null 2>&1
+		# Wine shows the file's missing write bits as its read-only attribute.
+		$as_user $wrap "C:\\windows\\system32\\attrib.exe" USER.BBS 2>/dev/null |
+			grep -q 'R' || fail "wine does not show USER.BBS as read-only"
+	fi
 fi
 # The test means nothing unless the user really may not write the file.
 if $as_user sh -c 'test -r USER.BBS && ! test -w USER.BBS'; then
@@ -92,37 +112,51 @@ else
 	fail "cannot run as a user who may not write USER.BBS"
 fi
 
-# A closed standard stream must never become the user file.
+# A closed standard stream must never become the user file. Under wine a
+# descriptor that the shell closed may hold one of wine's own, which the
+# program cannot tell from a stream; there the runs started without standard
+# handles, at the end, stand for these.
+shell_closes() {
+	[ $windows = no ] || { skip "wine may put a descriptor of its own in its place"; return 1; }
+}
 start "standard output closed"
-cp "$src/examples/USER.BBS" . && cp USER.BBS before
-$wrap "$userlist" >&- 2>got.err
-status=$?
-: >got.out
-end
-printf '\nFile I/O Error!\n\tError writing standard output\n' >>want.err
-expect 1
-cmp -s USER.BBS before || fail "USER.BBS was changed"
+if shell_closes; then
+	cp "$src/examples/USER.BBS" . && cp USER.BBS before
+	$wrap "$userlist" >&- 2>got.err
+	status=$?
+	: >got.out
+	end
+	printf '\nFile I/O Error!\n\tError writing standard output\n' >>want.err
+	expect 1
+	cmp -s USER.BBS before || fail "USER.BBS was changed"
+fi
 
 start "standard error closed"
-cp "$src/examples/USER.BBS" . && cp USER.BBS before && cp "$listing" want.out
-$wrap "$userlist" >got.out 2>&-
-status=$?
-: >got.err
-expect 0
-cmp -s USER.BBS before || fail "USER.BBS was changed"
+if shell_closes; then
+	cp "$src/examples/USER.BBS" . && cp USER.BBS before && cp "$listing" want.out
+	$wrap "$userlist" >got.out 2>&-
+	status=$?
+	: >got.err
+	expect 0
+	cmp -s USER.BBS before || fail "USER.BBS was changed"
+fi
 
 start "standard input closed"
-cp "$src/examples/USER.BBS" . && cp USER.BBS before && cp "$listing" want.out
-$wrap "$userlist" >got.out 2>got.err <&-
-status=$?
-end
-expect 0
-cmp -s USER.BBS before || fail "USER.BBS was changed"
+if shell_closes; then
+	cp "$src/examples/USER.BBS" . && cp USER.BBS before && cp "$listing" want.out
+	$wrap "$userlist" >got.out 2>got.err <&-
+	status=$?
+	end
+	expect 0
+	cmp -s USER.BBS before || fail "USER.BBS was changed"
+fi
 
 # Where no "/dev/null" can stand in for a closed stream, the user file is
 # not opened. Hiding /dev takes a mount namespace, so root only.
-if [ "$(id -u)" = 0 ] && command -v unshare >/dev/null; then
-	start "no stand-in for a closed standard output"
+start "no stand-in for a closed standard output"
+if [ $windows = yes ]; then
+	skip "hiding the null device takes a mount namespace of Linux"
+elif [ "$(id -u)" = 0 ] && command -v unshare >/dev/null; then
 	cp "$src/examples/USER.BBS" . && cp USER.BBS before && mkdir empty
 	unshare -m sh -c 'mount --bind empty /dev && exec "$@" >&-' sh $emulator "$userlist" 2>got.err
 	status=$?
@@ -130,25 +164,31 @@ if [ "$(id -u)" = 0 ] && command -v unshare >/dev/null; then
 	open_error
 	expect 1
 	cmp -s USER.BBS before || fail "USER.BBS was changed"
+else
+	skip "hiding the null device takes root and unshare"
 fi
 
 start "standard output full"
-cp "$src/examples/USER.BBS" .
-$wrap "$userlist" >/dev/full 2>got.err
-status=$?
-: >got.out
-end
-printf '\nFile I/O Error!\n\tError writing standard output\n' >>want.err
-expect 1
+if unix_only "/dev/full"; then
+	cp "$src/examples/USER.BBS" .
+	$wrap "$userlist" >/dev/full 2>got.err
+	status=$?
+	: >got.out
+	end
+	printf '\nFile I/O Error!\n\tError writing standard output\n' >>want.err
+	expect 1
+fi
 
 start "standard output and error closed"
-cp "$src/examples/USER.BBS" . && cp USER.BBS before
-$wrap "$userlist" >&- 2>&-
-status=$?
-: >got.out
-: >got.err
-expect 1
-cmp -s USER.BBS before || fail "USER.BBS was changed"
+if shell_closes; then
+	cp "$src/examples/USER.BBS" . && cp USER.BBS before
+	$wrap "$userlist" >&- 2>&-
+	status=$?
+	: >got.out
+	: >got.err
+	expect 1
+	cmp -s USER.BBS before || fail "USER.BBS was changed"
+fi
 
 start "user file is a folder"
 mkdir USER.BBS
@@ -159,30 +199,40 @@ expect 1
 # A named pipe is turned away at once, and never opened: a writer that
 # waits for a reader is still waiting afterwards.
 start "user file that is a named pipe"
-mkfifo USER.BBS
-sh -c 'echo board >USER.BBS' &
-writer=$!
-open_error
-timeout 20 $wrap "$userlist" >got.out 2>got.err </dev/null
-status=$?
-expect 1
-kill -0 $writer 2>/dev/null || fail "the pipe was opened"
-cat USER.BBS >/dev/null
-wait $writer
+if unix_only "a named pipe among files"; then
+	mkfifo USER.BBS
+	sh -c 'echo board >USER.BBS' &
+	writer=$!
+	open_error
+	timeout 20 $wrap "$userlist" >got.out 2>got.err </dev/null
+	status=$?
+	expect 1
+	if kill -0 $writer 2>/dev/null; then
+		cat USER.BBS >/dev/null
+	else
+		fail "the pipe was opened"
+	fi
+	wait $writer
+fi
 
 start "user file that is /dev/null"
-ln -s /dev/null USER.BBS
-end
-run
-expect 0
+if unix_only "/dev/null"; then
+	ln -s /dev/null USER.BBS
+	end
+	run
+	expect 0
+fi
 
 start "user file that is /dev/zero"
-ln -s /dev/zero USER.BBS
-for i in 1 2 3 4 5 6 7 8 9 10; do printf 'D%61s\n' ''; done >want.out
-# Ended by the closed pipe, as any writer is, even where the caller ignores SIGPIPE.
-timeout 20 env --default-signal=PIPE $wrap "$userlist" 2>got.err </dev/null | head -c 630 >got.out
-status=0
-expect 0
+if unix_only "/dev/zero"; then
+	ln -s /dev/zero USER.BBS
+	for i in 1 2 3 4 5 6 7 8 9 10; do printf 'D%61s\n' ''; done >want.out
+	# Ended by the closed pipe, as any writer is, even where the caller ignores SIGPIPE.
+	timeout 20 env --default-signal=PIPE $wrap "$userlist" 2>got.err </dev/null |
+		head -c 630 >got.out
+	status=0
+	expect 0
+fi
 
 start "user file that is a link to a regular file"
 ln -s "$src/examples/USER.BBS" USER.BBS && cp "$listing" want.out
@@ -191,47 +241,59 @@ run
 expect 0
 
 start "user file whose first read fails"
-ln -s /proc/self/mem USER.BBS
-read_error 1
-run
-expect 1
+if unix_only "/proc/self/mem"; then
+	ln -s /proc/self/mem USER.BBS
+	read_error 1
+	run
+	expect 1
+fi
 
 # On a terminal every line is out before a message that follows it.
 start "terminal"
-cp "$src/examples/USER.BBS" .
-script -qec "$wrap $userlist" /dev/null </dev/null >tty.out 2>&1
-status=$?
-tr -d '\r' <tty.out >got.out
-{ cat "$listing"; printf 'End of input.\n'; } >want.out
-: >got.err
-expect 0
+if unix_only "a pseudo-terminal"; then
+	cp "$src/examples/USER.BBS" .
+	script -qec "$wrap $userlist" /dev/null </dev/null >tty.out 2>&1
+	status=$?
+	tr -d '\r' <tty.out >got.out
+	{ cat "$listing"; printf 'End of input.\n'; } >want.out
+	: >got.err
+	expect 0
+fi
 
 # Texts that would drive a terminal are shown with "?" for each control
 # byte there, and copied unchanged into a file.
-start "control bytes on a terminal and in a file"
-{
+controls() {
 	record '\033]0;owned\007\033[2J' 'Line\rBreak\nHere' '\177\200\351\377x'
 	record 'Bell\007\010\011Tab' '\033[1A\033[2KForged' 'caf\351 \302\240'
-} >USER.BBS
+}
+start "control bytes on a terminal"
+controls >USER.BBS
+if unix_only "a pseudo-terminal"; then
+	{
+		printf 'W ?]0;owned??[2J       Line?Break?Here          ?\200\351\377x         \n'
+		printf 'W Bell???Tab           ?[1A?[2KForged           caf\351 \302\240       \n'
+		printf 'End of input.\n'
+	} >want.out
+	script -qec "$wrap $userlist" /dev/null </dev/null >tty.out 2>&1
+	status=$?
+	sed 's/\r$//' <tty.out >got.out
+	: >got.err
+	expect 0
+fi
+# In a file the bytes stay as they are, a line feed or carriage return in
+# a name too, on Windows as well; only the line end is the platform's.
+start "control bytes in a file"
+controls >USER.BBS
+[ $windows = yes ] && nl='\r\n' || nl='\n'
 {
-	printf 'W ?]0;owned??[2J       Line?Break?Here          ?\200\351\377x         \n'
-	printf 'W Bell???Tab           ?[1A?[2KForged           caf\351 \302\240       \n'
-	printf 'End of input.\n'
-} >want.tty
-script -qec "$wrap $userlist" /dev/null </dev/null >tty.out 2>&1
-status=$?
-sed 's/\r$//' <tty.out >got.out
-cp want.tty want.out
-: >got.err
-expect 0
-{
-	printf 'W \033]0;owned\007\033[2J       Line\rBreak\nHere          \177\200\351\377x         \n'
-	printf 'W Bell\007\010\011Tab           \033[1A\033[2KForged           caf\351 \302\240       \n'
+	printf "W \033]0;owned\007\033[2J       Line\rBreak\nHere          \177\200\351\377x         $nl"
+	printf "W Bell\007\010\011Tab           \033[1A\033[2KForged           caf\351 \302\240       $nl"
 } >want.out
-: >want.err
-end
+printf "End of input.$nl" >want.err
 run
+raw=1
 expect 0
+raw=
 
 # Offsets past 2^31 and 2^32, which a 32-bit system reaches only with
 # 64-bit file offsets: a sparse file of zeros, which are users of level 0,
@@ -257,7 +319,9 @@ rm -f USER.BBS
 # A million records in a few MiB of address space: memory does not grow
 # with the file. Run without the emulator, which needs far more itself.
 start "million records in constant memory"
-if [ -n "$wrap" ] && [ "$wrap" != "$emulator" ]; then
+if ! unix_only "ulimit -v"; then
+	:
+elif [ -n "$wrap" ] && [ "$wrap" != "$emulator" ]; then
 	skip "$wrap needs more address space than the limit"
 elif [ "${USERLIST_SANITIZED-}" = 1 ]; then
 	skip "the sanitizers need more address space than the limit"
@@ -272,5 +336,65 @@ else
 	expect 0
 	rm -f USER.BBS
 fi
+
+# On Windows the board holds USER.BBS open while it runs: the open is
+# refused while the board lets no other program write it, and granted when
+# it lets others read and write.
+held() {
+	start "user file held open by the board, sharing $1"
+	if [ $windows = no ]; then
+		skip "sharing modes of open files are Windows's"
+		return
+	fi
+	cp "$src/examples/USER.BBS" . && cp USER.BBS before
+	$wrap "$holdfile" USER.BBS "$1" release >held.out 2>&1 &
+	holder=$!
+	for _ in $(seq 100); do
+		grep -q held held.out && break
+		sleep 0.1
+	done
+	if grep -q held held.out; then
+		if [ "$2" = 1 ]; then open_error; else cp "$listing" want.out && end; fi
+		run
+		: >release
+		wait $holder
+		expect "$2"
+		cmp -s USER.BBS before || fail "USER.BBS was changed"
+	else
+		: >release
+		wait $holder
+		fail "the file could not be held: $(cat held.out)"
+	fi
+}
+held none 1
+held read 1
+held readwrite 0
+
+# A Windows program may be started with no standard handle at all, which a
+# shell's closed stream is not under wine. The C library then keeps
+# descriptors 0 to 2 as in use, with no handle behind them, so the user file
+# never takes one; writes to a missing one fail.
+without() {
+	start "started without standard $1"
+	if [ $windows = no ]; then
+		skip "starting a program without standard handles is Windows's"
+		return
+	fi
+	cp "$src/examples/USER.BBS" "$userlist" . && cp USER.BBS before
+	case $1 in *out*) ;; *) cp "$listing" want.out ;; esac
+	case $1 in
+	*err*) ;;
+	*out*) end && printf '\nFile I/O Error!\n\tError writing standard output\n' >>want.err ;;
+	*) end ;;
+	esac
+	$wrap "$nostd" "$1" "$(basename "$userlist")" >got.out 2>got.err </dev/null
+	status=$?
+	expect "$2"
+	cmp -s USER.BBS before || fail "USER.BBS was changed"
+}
+without in 0
+without out 1
+without err 0
+without outerr 1
 
 summary cli

@@ -19,9 +19,10 @@ top=$(mktemp -d) || exit 1
 trap 'cleanup' EXIT
 cleanup() { rm -rf "$top"; }
 chmod 755 "$top"
+case $userlist in *.exe) windows=yes ;; *) windows=no ;; esac
 # A copy that any user may run, wherever the build lies.
-cp "$userlist" "$top/userlist" && chmod 755 "$top/userlist"
-userlist=$top/userlist
+cp "$userlist" "$top/" && chmod 755 "$top/$(basename "$userlist")"
+userlist=$top/$(basename "$userlist")
 passed=0 failed=0 skipped=0
 
 mkuserbbs() { $emulator "$mkuserbbs_bin" "$@"; }
@@ -52,6 +53,11 @@ skip() {
 	skipped=$((skipped + 1))
 }
 
+# unix_only WHAT: false, and the case skipped, on Windows, which lacks WHAT.
+unix_only() {
+	[ $windows = no ] || { skip "needs $1, which Windows does not have"; return 1; }
+}
+
 # start NAME: a new scratch folder, the current one for what follows.
 start() {
 	name=$1
@@ -61,8 +67,13 @@ start() {
 	: >want.err
 }
 
-# expect STATUS: compare the last run's results with want.out and want.err.
+# expect STATUS: compare the last run's results with want.out and want.err,
+# whose lines end as the platform's do unless raw=1 says they are as meant.
 expect() {
+	if [ $windows = yes ] && [ "${raw-}" != 1 ]; then
+		sed 's/$/\r/' want.out >want.crlf && mv want.crlf want.out
+		sed 's/$/\r/' want.err >want.crlf && mv want.crlf want.err
+	fi
 	ok=1
 	[ "$status" = "$1" ] || { fail "exit status $status, not $1"; ok=0; }
 	cmp -s got.out want.out || { fail "standard output differs"; diff want.out got.out | head -5; ok=0; }

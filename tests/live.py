@@ -24,9 +24,11 @@ import time
 
 RECORDS = 100_000
 REC_LEN = 180
-LINE = 63
 LETTERS = b"DLNWPFECA-SHT "
-READ_REPORT = re.compile(rb"\nFile I/O Error!\n\tError reading USER\.BBS \(\d+\)\n")
+# Lines end as the platform's do: CR LF for a Windows build under wine.
+END = b"\r\n" if sys.argv[1].endswith(".exe") else b"\n"
+LINE = 62 + len(END)
+READ_REPORT = re.compile(rb"(\r?\n)File I/O Error!\1\tError reading USER\.BBS \(\d+\)\1")
 
 
 def record(name):
@@ -73,7 +75,7 @@ def well_formed(out):
     for at in range(0, len(out), LINE):
         line = out[at:at + LINE]
         if (line[0] not in LETTERS or line[1:2] != b" " or line[22:23] != b" " or
-                line[47:48] != b" " or line[62:] != b"\n" or b"\n" in line[:62]):
+                line[47:48] != b" " or line[62:] != END or b"\n" in line[:62]):
             return "bad line %d: %r" % (at // LINE + 1, line)
     return None
 
@@ -105,7 +107,7 @@ def live(name, change, mkuserbbs, userlist, emulator, folder):
     problem = well_formed(bytes(out))
     if problem:
         return problem
-    if status == 0 and err == b"End of input.\n":
+    if status == 0 and err == b"End of input." + END:
         pass
     elif status == 1 and READ_REPORT.fullmatch(err):
         pass
