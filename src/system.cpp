@@ -7,6 +7,7 @@
 
 #ifdef _WIN32
 #include <io.h>
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -60,6 +61,14 @@ void set_binary_output()
 	_setmode(1, O_BINARY);
 }
 
+// isatty holds for any character device there, "NUL" among them; only a
+// console has a console mode.
+bool output_is_terminal()
+{
+	DWORD mode;
+	return GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(1)), &mode) != 0;
+}
+
 #else
 
 // A pipe is turned away before the open, which would release a writer
@@ -92,14 +101,14 @@ void set_binary_output()
 {
 }
 
+bool output_is_terminal()
+{
+	return isatty(1) != 0;
+}
+
 #endif
 
 void close_user_file(int fd)
 {
 	close(fd);
-}
-
-bool output_is_terminal()
-{
-	return isatty(1) != 0;
 }
