@@ -1,5 +1,6 @@
 // Fuzzes the whole scan: the first byte is the level argument, the rest the
-// user file. Every chunk capacity must give the same, well-formed listing.
+// user file. Every chunk capacity, and reads that come up short, must give
+// the same, well-formed listing.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -28,10 +29,12 @@ static void *take_none(std::size_t)
 	return nullptr;
 }
 
-static std::string run(const std::uint8_t *data, std::size_t size, TakeHeap take)
+static std::string run(const std::uint8_t *data, std::size_t size, TakeHeap take,
+		       std::size_t max_read = SIZE_MAX)
 {
 	Script s;
 	s.data = {reinterpret_cast<const char *>(data), size};
+	s.max_read = max_read;
 	use_script(s);
 	Redirect out = begin_redirect(1), err = begin_redirect(2);
 	refusals = 0;
@@ -72,5 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 	check_lines(listing, size / rec_len);
 	CHECK(run(data, size, take_ten) == listing);
 	CHECK(run(data, size, take_none) == listing);
+	// Reads that deliver less than asked, as a pipe may.
+	CHECK(run(data, size, take_all, 1 + size % 251) == listing);
 	return 0;
 }
