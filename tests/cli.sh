@@ -300,11 +300,8 @@ raw=
 # with one user of level 3 past each.
 start "sparse user file over 4 GiB"
 mkuserbbs -n 1 >USER.BBS
-for at in $(((1 << 31) / 180 + 1)) $(((1 << 32) / 180 + 1)); do
-	record "Record $((at + 1))" 'Far Away' "$((at * 180))" |
-		dd of=USER.BBS bs=180 seek=$at conv=notrunc status=none
-	printf 'W %-20s %-24s %-14s\n' "Record $((at + 1))" 'Far Away' "$((at * 180))" >>want.out
-done
+far USER.BBS $(((1 << 31) / 180 + 1))
+far USER.BBS $(((1 << 32) / 180 + 1))
 truncate -s $(((1 << 32) + 100 * 180 + 17)) USER.BBS
 end
 run w

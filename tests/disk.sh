@@ -66,17 +66,25 @@ fault() {
 	# Records shorter than 142 bytes have no room for a level.
 	lines "$listed" | if [ "$rec_len" -lt 142 ]; then sed 's/^./ /'; else cat; fi |
 		if [ -n "$level" ]; then grep "^$(echo "$level" | tr a-z A-Z) "; else cat; fi >want.out
-	if ! mount_disk fixture "$fail_at"; then
+	eval "bin=\$take$capacity"
+	on_disk "$fail_at" "$want_status" "$bin" $level
+	cmp -s fixture before || fail "the fixture changed"
+}
+
+# on_disk FAIL_AT STATUS BUILD ARGS...: BUILD run with ARGS on the disk that
+# serves ./fixture, its results compared, and nothing written to the file.
+on_disk() {
+	if ! mount_disk fixture "$1"; then
 		fail "cannot mount the failing disk"
 		return
 	fi
-	eval "bin=\$take$capacity"
-	(cd disk && $wrap "$bin" $level >../got.out 2>../got.err </dev/null)
+	want_status=$2
+	shift 2
+	(cd disk && $wrap "$@" >../got.out 2>../got.err </dev/null)
 	status=$?
 	unmount_disk
 	expect "$want_status"
 	[ ! -s disk.log ] || fail "the user file was written: $(cat disk.log)"
-	cmp -s fixture before || fail "the fixture changed"
 }
 
 r=180 first=$((237 * 180 + 50))
@@ -109,22 +117,11 @@ fault "fault at byte 161, one record a read"	9	300	0	161			1
 start "fault past 2^31 bytes"
 mkuserbbs -n 1 >fixture
 fail_at=$(((1 << 31) + 1000))
-for at in $((fail_at / 180 - 150)) $((fail_at / 180 + 3)); do
-	record "Record $((at + 1))" 'Far Away' "$((at * 180))" |
-		dd of=fixture bs=180 seek=$at conv=notrunc status=none
-done
+# The user after the fault is not listed.
+far fixture $((fail_at / 180 + 3)) && : >want.out
+far fixture $((fail_at / 180 - 150))
 truncate -s $((fail_at + 100000)) fixture
-printf 'W %-20s %-24s %-14s\n' "Record $((fail_at / 180 - 149))" 'Far Away' \
-	$(((fail_at / 180 - 150) * 180)) >want.out
 read_error $((fail_at / 180 + 1))
-if mount_disk fixture "$fail_at"; then
-	(cd disk && $wrap "$userlist" w >../got.out 2>../got.err </dev/null)
-	status=$?
-	unmount_disk
-	expect 1
-	[ ! -s disk.log ] || fail "the user file was written: $(cat disk.log)"
-else
-	fail "cannot mount the failing disk"
-fi
+on_disk "$fail_at" 1 "$userlist" w
 
 summary disk

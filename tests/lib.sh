@@ -104,6 +104,14 @@ field() { { printf "$1"; head -c "$2" /dev/zero; } | head -c "$2"; }
 # record NAME FROM PHONE: a record of 180 bytes, of level 3.
 record() { field "$1" 36; field "$2" 57; field "$3" 47; printf '\003'; head -c 39 /dev/zero; }
 
+# far FILE AT: a user of level 3 as record AT (from 0) of FILE, a file of
+# 180-byte records, and the user's line at the end of want.out.
+far() {
+	record "Record $(($2 + 1))" 'Far Away' "$(($2 * 180))" |
+		dd of="$1" bs=180 seek="$2" conv=notrunc status=none
+	printf 'W %-20s %-24s %-14s\n' "Record $(($2 + 1))" 'Far Away' "$(($2 * 180))" >>want.out
+}
+
 # lines N: the listing of a file of N records from the generator, whose
 # users are the example users over and over.
 lines() {

@@ -55,6 +55,17 @@ inline Redirect begin_redirect(int fd)
 	return r;
 }
 
+// What has reached the file so far: not what a stream still holds.
+inline std::string redirected(const Redirect &r)
+{
+	std::string text;
+	std::rewind(r.file);
+	char buf[65536];
+	for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, r.file)) > 0;)
+		text.append(buf, n);
+	return text;
+}
+
 // Gives fd back and returns what was written to it, the lister's lines too.
 inline std::string end_redirect(Redirect r)
 {
@@ -64,11 +75,7 @@ inline std::string end_redirect(Redirect r)
 	if (dup2(r.saved, r.fd) < 0)
 		std::abort();
 	close(r.saved);
-	std::string text;
-	std::rewind(r.file);
-	char buf[65536];
-	for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, r.file)) > 0;)
-		text.append(buf, n);
+	std::string text = redirected(r);
 	std::fclose(r.file);
 	return text;
 }

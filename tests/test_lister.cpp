@@ -103,12 +103,7 @@ TEST(ListRecords, ManyRecordsInOneCall)
 	Redirect out = begin_redirect(1);
 	list_records(reinterpret_cast<const unsigned char *>(file.data()), 5000, 180);
 	std::fflush(stdout);
-	std::string got;
-	std::rewind(out.file);
-	char buf[4096];
-	for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, out.file)) > 0;)
-		got.append(buf, n);
-	EXPECT_EQ(got, want);
+	EXPECT_EQ(redirected(out), want);
 	end_redirect(out);
 	list_to_terminal(false);
 }
