@@ -11,9 +11,7 @@
 
 unsigned char header_record[MAX_REC_LEN];
 
-// The reader's block: with records of the default length, seven chunks of
-// 100 records a system call.
-static unsigned char read_block[1 << 17];
+static unsigned char read_block[READ_BLOCK];
 
 void report_file_error(const char *msg)
 {
@@ -78,9 +76,9 @@ bool scan_user_file(Reader *r, unsigned char *chunk_buffer, int chunk_capacity, 
 	}
 }
 
-bool list_user_file(int fd, ReadAt read_at, TakeHeap take)
+bool list_user_file(int fd, ReadAt read_at, TakeHeap take, std::size_t block)
 {
-	Reader r = open_reader(fd, read_at, read_block, sizeof read_block);
+	Reader r = open_reader(fd, read_at, read_block, block < READ_BLOCK ? block : READ_BLOCK);
 	std::size_t got;
 
 	// A short file leaves the rest zero, so a file that ends before the

@@ -34,9 +34,14 @@ Chunk choose_chunk(unsigned rec_len, TakeHeap take);
 // Lists the file from its start; false when a read failed.
 bool scan_user_file(Reader *r, unsigned char *chunk_buffer, int chunk_capacity, unsigned rec_len);
 
+// The reader's block: with records of the default length, seven chunks of
+// 100 records a system call.
+inline constexpr std::size_t READ_BLOCK = 1 << 17;
+
 // Takes the record length from the first record of the file fd, read
 // through read_at, and scans the file with the largest chunk buffer that
-// take gives; false when a read failed.
-bool list_user_file(int fd, ReadAt read_at, TakeHeap take);
+// take gives; false when a read failed. The reader uses block bytes of its
+// block: less makes records larger than the block easy to reach.
+bool list_user_file(int fd, ReadAt read_at, TakeHeap take, std::size_t block = READ_BLOCK);
 
 #endif

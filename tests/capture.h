@@ -24,6 +24,24 @@ Captured capture(F run)
 	return c;
 }
 
+// Runs a piece of the tool with standard output and error sent to one file,
+// as "> file 2>&1" does, and gives what the file holds, in order.
+template <typename F>
+std::string capture_together(F run)
+{
+	Redirect out = begin_redirect(1);
+	std::fflush(stderr);
+	int err = dup(2);
+	if (err < 0 || dup2(1, 2) < 0)
+		std::abort();
+	run();
+	std::fflush(stderr);
+	if (dup2(err, 2) < 0)
+		std::abort();
+	close(err);
+	return end_redirect(out);
+}
+
 // The listing line as the C library's printf writes it, with the platform's
 // line end: the reference that the tool's own line composition must match
 // byte for byte.

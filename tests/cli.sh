@@ -93,10 +93,13 @@ cp "$src/examples/USER.BBS" . && chmod 444 USER.BBS
 open_error
 as_user=
 if [ "$(id -u)" = 0 ]; then
-	as_user="setpriv --reuid=65534 --regid=65534 --clear-groups"
+	# A wrapper (valgrind) keeps its own files in TMPDIR, which that user
+	# may not write.
+	mkdir tmp && chown 65534:65534 tmp
+	as_user="setpriv --reuid=65534 --regid=65534 --clear-groups env TMPDIR=$dir/tmp"
 	if [ $windows = yes ]; then
 		mkdir home && chown 65534:65534 home
-		as_user="$as_user env HOME=$dir/home WINEPREFIX=$dir/home/wine"
+		as_user="$as_user HOME=$dir/home WINEPREFIX=$dir/home/wine"
 		$as_user wineboot --init >/dev/null 2>&1
 		# Wine shows the file's missing write bits as its read-only attribute.
 		$as_user $wrap "C:\\windows\\system32\\attrib.exe" USER.BBS 2>/dev/null |
@@ -215,6 +218,26 @@ if unix_only "a named pipe among files"; then
 	wait $writer
 fi
 
+# A pipe put in the file's place between the check of the name and the open
+# is turned away after the open too. A helper loaded into the tool makes the
+# check see a regular file; had the pipe been read, the tool would wait on
+# it for ever, as it holds the pipe's other end itself.
+start "user file replaced by a named pipe after the check"
+if unix_only "a named pipe among files"; then
+	mkfifo USER.BBS
+	open_error
+	if [ -n "$emulator" ]; then
+		preload="QEMU_SET_ENV=LD_PRELOAD=$USERLIST_STAT_LIE"
+	else
+		preload="LD_PRELOAD=$USERLIST_STAT_LIE"
+	fi
+	timeout 10 env "$preload" ASAN_OPTIONS=verify_asan_link_order=0 \
+		$wrap "$userlist" >got.out 2>got.err </dev/null
+	status=$?
+	expect 1
+	[ -f USER.BBS.lied ] || fail "the helper did not hide the pipe"
+fi
+
 start "user file that is /dev/null"
 if unix_only "/dev/null"; then
 	ln -s /dev/null USER.BBS
@@ -250,7 +273,7 @@ fi
 
 # On a terminal every line is out before a message that follows it.
 start "terminal"
-if unix_only "a pseudo-terminal"; then
+if unix_only "a pseudo-terminal" && has_pty; then
 	cp "$src/examples/USER.BBS" .
 	script -qec "$wrap $userlist" /dev/null </dev/null >tty.out 2>&1
 	status=$?
@@ -266,29 +289,50 @@ controls() {
 	record '\033]0;owned\007\033[2J' 'Line\rBreak\nHere' '\177\200\351\377x'
 	record 'Bell\007\010\011Tab' '\033[1A\033[2KForged' 'caf\351 \302\240'
 }
+marked() {
+	printf 'W ?]0;owned??[2J       Line?Break?Here          ?\200\351\377x         \n'
+	printf 'W Bell???Tab           ?[1A?[2KForged           caf\351 \302\240       \n'
+}
+# unmarked NL: the lines as the file has them, each ended by NL.
+unmarked() {
+	printf "W \033]0;owned\007\033[2J       Line\rBreak\nHere          \177\200\351\377x         $1"
+	printf "W Bell\007\010\011Tab           \033[1A\033[2KForged           caf\351 \302\240       $1"
+}
+# The marks follow standard output alone: shown with standard input and
+# error on the terminal too, or elsewhere; never put into a file.
 start "control bytes on a terminal"
 controls >USER.BBS
-if unix_only "a pseudo-terminal"; then
-	{
-		printf 'W ?]0;owned??[2J       Line?Break?Here          ?\200\351\377x         \n'
-		printf 'W Bell???Tab           ?[1A?[2KForged           caf\351 \302\240       \n'
-		printf 'End of input.\n'
-	} >want.out
+if unix_only "a pseudo-terminal" && has_pty; then
+	{ marked && printf 'End of input.\n'; } >want.out
 	script -qec "$wrap $userlist" /dev/null </dev/null >tty.out 2>&1
 	status=$?
 	sed 's/\r$//' <tty.out >got.out
 	: >got.err
 	expect 0
+
+	marked >want.out
+	: >want.err && end
+	script -qec "$wrap $userlist </dev/null 2>got.err" /dev/null </dev/null >tty.out 2>&1
+	status=$?
+	sed 's/\r$//' <tty.out >got.out
+	expect 0
+
+	unmarked '\n' >want.out
+	: >want.err
+	script -qec "$wrap $userlist >got.out" /dev/null </dev/null >tty.out 2>&1
+	status=$?
+	tr -d '\r' <tty.out >got.err
+	end
+	raw=1
+	expect 0
+	raw=
 fi
 # In a file the bytes stay as they are, a line feed or carriage return in
 # a name too, on Windows as well; only the line end is the platform's.
 start "control bytes in a file"
 controls >USER.BBS
 [ $windows = yes ] && nl='\r\n' || nl='\n'
-{
-	printf "W \033]0;owned\007\033[2J       Line\rBreak\nHere          \177\200\351\377x         $nl"
-	printf "W Bell\007\010\011Tab           \033[1A\033[2KForged           caf\351 \302\240       $nl"
-} >want.out
+unmarked "$nl" >want.out
 printf "End of input.$nl" >want.err
 run
 raw=1

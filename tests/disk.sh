@@ -8,11 +8,14 @@
 #	disk.sh USERLIST MKUSERBBS SOURCE_DIR USERLIST_TAKE10 USERLIST_TAKE1
 #
 # USERLIST_TAKE10 and USERLIST_TAKE1 are builds of userlist whose heap
-# refuses the request for 100 records, and both requests. Needs root (or a
-# user who may mount FUSE file systems), /dev/fuse and python3-fusepy: a disk
-# that cannot be mounted fails the test.
+# refuses the request for 100 records, and both requests. Needs /dev/fuse,
+# open to the user who runs it, root or fusermount (package fuse3), and
+# python3-fusepy; where they are there, a disk that cannot be mounted fails.
 . "$(dirname "$0")/lib.sh"
 faultfs=$src/tests/faultfs.py
+[ -r /dev/fuse ] && [ -w /dev/fuse ] || lack_all "a /dev/fuse that this user may open"
+[ "$(id -u)" = 0 ] || command -v fusermount >/dev/null || lack_all "fusermount (package fuse3)"
+/usr/bin/python3 -c 'import fusepy' 2>/dev/null || lack_all "python3-fusepy"
 for build in "$4" "$5"; do
 	cp "$build" "$top/" && chmod 755 "$top/$(basename "$build")"
 done

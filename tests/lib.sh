@@ -27,6 +27,18 @@ passed=0 failed=0 skipped=0
 
 mkuserbbs() { $emulator "$mkuserbbs_bin" "$@"; }
 
+# lack_all WHAT: this machine cannot give WHAT, which the whole script
+# needs: skipped, or a failure where USERLIST_NEED_ALL=1 says that every
+# facility must be there, as in CI.
+lack_all() {
+	if [ "${USERLIST_NEED_ALL-}" = 1 ]; then
+		echo "FAIL: this machine lacks $1 (USERLIST_NEED_ALL=1)"
+		exit 1
+	fi
+	echo "skipped: this machine lacks $1"
+	exit 77
+}
+
 # Whether the tool runs here without the emulator, as a 32-bit x86 build
 # does on x86-64: then it gives the open report of a folder without a user file.
 (cd "$top" && "$userlist" </dev/null >/dev/null 2>&1)
@@ -34,6 +46,7 @@ mkuserbbs() { $emulator "$mkuserbbs_bin" "$@"; }
 # A wrapper must run the tool as it is: valgrind runs no binary of another
 # machine, nor a 32-bit one without the debugging symbols of its C library.
 if [ -n "${USERLIST_WRAP-}" ]; then
+	command -v "${USERLIST_WRAP%% *}" >/dev/null || lack_all "${USERLIST_WRAP%% *}"
 	(cd "$top" && $wrap "$userlist" </dev/null >/dev/null 2>wrap.err 9>&2)
 	if [ $? != 1 ] || [ "$(cat "$top/wrap.err")" != "$(printf '\nFile I/O Error!\n\tError opening USER.BBS')" ]; then
 		echo "skipped: ${USERLIST_WRAP%% *} cannot run this binary here:"
@@ -56,6 +69,23 @@ skip() {
 # unix_only WHAT: false, and the case skipped, on Windows, which lacks WHAT.
 unix_only() {
 	[ $windows = no ] || { skip "needs $1, which Windows does not have"; return 1; }
+}
+
+# lack WHAT: the case skipped, as this machine cannot give WHAT, or a
+# failure where USERLIST_NEED_ALL=1.
+lack() {
+	if [ "${USERLIST_NEED_ALL-}" = 1 ]; then
+		fail "this machine lacks $1 (USERLIST_NEED_ALL=1)"
+	else
+		skip "this machine lacks $1"
+	fi
+}
+
+
+# has_pty: whether script(1) can give the tool a pseudo-terminal here.
+has_pty() {
+	script -qec true /dev/null </dev/null >/dev/null 2>&1 ||
+		{ lack "a pseudo-terminal (script cannot open one)"; return 1; }
 }
 
 # start NAME: a new scratch folder, the current one for what follows.

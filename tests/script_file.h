@@ -13,11 +13,13 @@
 // The file's bytes, and the byte at which reads start to fail. far_record,
 // when set, is one record at far_at of a file of size zeros, too large to
 // keep: reads make up the bytes around it. A read delivers at most
-// max_read bytes, as a pipe or a network disk may; reads counts the calls.
+// max_read bytes, as a pipe or a network disk may; with interrupt, every
+// other call is cut short by a signal before it reads. reads counts the calls.
 struct Script {
 	std::string_view data;
 	std::uint64_t fail_at = UINT64_MAX;
 	std::size_t max_read = SIZE_MAX;
+	bool interrupt = false;
 	std::uint64_t size = 0;
 	std::uint64_t far_at = 0;
 	std::string far_record;
@@ -34,7 +36,12 @@ inline std::int64_t script_read_at(int, unsigned char *buf, std::size_t size, st
 	Script *s = script_in_use;
 	auto pos = static_cast<std::uint64_t>(at);
 	s->reads++;
-	if (pos < s->size && pos >= s->fail_at) {
+	if (s->interrupt && s->reads % 2 == 1) {
+		errno = EINTR;
+		return -1;
+	}
+	// A reader that never stops asking ends in a read error, not a hang.
+	if ((pos < s->size && pos >= s->fail_at) || s->reads > 1'000'000) {
 		errno = EIO;
 		return -1;
 	}

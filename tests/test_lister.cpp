@@ -9,12 +9,14 @@
 #include "lister.h"
 #include "user_file.h"
 
+// The records lie in a block of exactly their size, so that a read past
+// the last one is seen by the address sanitizer.
 static std::string listing(const std::string &file, int count, unsigned rec_len,
 			   std::int16_t filter = LEVEL_ALL)
 {
 	level_filter = filter;
-	auto *buf = reinterpret_cast<const unsigned char *>(file.data());
-	return capture([&] { list_records(buf, count, rec_len); }).out;
+	std::vector<unsigned char> buf(file.begin(), file.end());
+	return capture([&] { list_records(buf.data(), count, rec_len); }).out;
 }
 
 static std::string line_of(const User &u)
@@ -33,7 +35,15 @@ TEST(FormatListingLine, TextsAgainstPrintf)
 	    {4, "caf\xe9 \x80\xff", "\xc3\xa4\xc3\xb6", "\x01\x1b[0m"},
 	    {5, " lead", "trail  ", "  "},
 	};
-	for (auto &u : cases) {
+	// Texts that end on either side of a word or a vector of sixteen bytes.
+	std::vector<User> users(std::begin(cases), std::end(cases));
+	const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+	for (std::size_t len : {7, 8, 9, 15, 16, 17, 23, 24}) {
+		users.push_back({6, letters.substr(0, len), "", "x"});
+		users.push_back({7, "", letters.substr(1, len), ""});
+		users.push_back({8, "y", "", letters.substr(2, len)});
+	}
+	for (auto &u : users) {
 		unsigned char rec[180];
 		put_user(rec, sizeof rec, u);
 		char line[LINE_ROOM];
@@ -47,7 +57,9 @@ TEST(FormatListingLine, EmptyTextsAreSpaces)
 	unsigned char rec[180] = {};
 	char line[LINE_ROOM];
 	format_listing_line(line, 'D', rec, sizeof rec);
-	EXPECT_EQ(std::string(line, LINE_SIZE), "D" + std::string(61, ' ') + LINE_END);
+	std::string want(62, ' ');
+	want[0] = 'D';
+	EXPECT_EQ(std::string(line, LINE_SIZE), want + LINE_END);
 }
 
 static const std::vector<User> EVERY_LEVEL = {
@@ -151,7 +163,7 @@ TEST(ListRecords, ControlBytesMarkedOnlyOnTerminal)
 				if (on && control)
 					text[1] = '?';
 				else if (b == 0)
-					text = "a";
+					text.resize(1);
 				User shown = u;
 				(column == 0   ? shown.name
 				 : column == 1 ? shown.from

@@ -6,6 +6,7 @@
 
 #include "capture.h"
 #include "level.h"
+#include "lister.h"
 #include "scan.h"
 #include "script_file.h"
 #include "user_file.h"
@@ -15,20 +16,21 @@ struct Scan {
 	bool ok;
 };
 
-static Scan scan(Script &s, TakeHeap take)
+static Scan scan(Script &s, TakeHeap take, std::size_t block = READ_BLOCK)
 {
 	use_script(s);
 	bool ok = false;
-	auto c = capture([&] { ok = list_user_file(0, script_read_at, take); });
+	auto c = capture([&] { ok = list_user_file(0, script_read_at, take, block); });
 	return {c.out, c.err, ok};
 }
 
-static Scan scan(const std::string &file, TakeHeap take, std::size_t fail_at = std::string::npos)
+static Scan scan(const std::string &file, TakeHeap take, std::size_t fail_at = std::string::npos,
+		 std::size_t block = READ_BLOCK)
 {
 	Script s;
 	s.data = file;
 	s.fail_at = fail_at;
-	return scan(s, take);
+	return scan(s, take, block);
 }
 
 static int heap_calls;
@@ -54,11 +56,15 @@ static void *take_none(std::size_t size)
 
 static const TakeHeap CAPACITIES[] = {take_all, take_ten, take_none};
 
+// The example users over and over, each record told apart by its number
+// in the third text, so that a record listed twice or out of place shows.
 static std::vector<User> users(std::size_t count)
 {
 	std::vector<User> v;
-	for (std::size_t i = 0; i < count; i++)
+	for (std::size_t i = 0; i < count; i++) {
 		v.push_back(EXAMPLE_USERS[i % EXAMPLE_USERS.size()]);
+		v.back().phone = std::to_string(i + 1);
+	}
 	return v;
 }
 
@@ -103,30 +109,36 @@ TEST_F(ScanTest, LastFallbackTakesNoHeap)
 		EXPECT_EQ(c.buf, header_record);
 		EXPECT_EQ(heap_asked, (std::vector<std::size_t>{rec_len * 100, rec_len * 10}));
 	}
-	EXPECT_GE(sizeof header_record, std::size_t{MAX_REC_LEN});
 }
 
-// Every record length, with a part of a record at the end, gives one listing
-// whatever the chunk capacity; records shorter than their fields too.
+// Every record length, with a part of a record at the end, gives the
+// listing of the whole file at once, whatever the chunk capacity and
+// whether a chunk fits the reader's block: from 66 on, 100 records do not,
+// and with a block of 64 bytes no record above 64 bytes does, so that the
+// one-record chunk is read into header_record itself.
 TEST_F(ScanTest, SameListingForEveryCapacity)
 {
 	auto v = users(237);
-	for (unsigned code : {0u, 1u, 7u, 8u, 9u, 12u, 13u, 255u}) {
+	for (unsigned code : {0u, 1u, 7u, 8u, 9u, 12u, 13u, 65u, 66u, 100u, 255u}) {
 		std::string file = make_user_file(v, code, 11);
-		Scan first = scan(file, take_all);
-		EXPECT_TRUE(first.ok);
-		EXPECT_EQ(first.err, "End of input.\n");
-		EXPECT_EQ(first.out.size(), v.size() * LINE_SIZE) << "code " << code;
+		unsigned rec_len = rec_len_from_code(static_cast<std::uint8_t>(code));
+		std::string want = capture([&] {
+					   list_records(reinterpret_cast<const unsigned char *>(
+							    file.data()),
+							static_cast<int>(v.size()), rec_len);
+				   }).out;
 		// Below 162 bytes the length code lies in, and alters, a later record.
-		if (record_length(code) > 161) {
-			EXPECT_EQ(first.out, lines_of(v, v.size())) << "code " << code;
+		if (rec_len > 161) {
+			EXPECT_EQ(want, lines_of(v, v.size())) << "code " << code;
 		}
-		for (TakeHeap take : CAPACITIES) {
-			heap_calls = 0;
-			Scan s = scan(file, take);
-			EXPECT_EQ(s.out, first.out) << "code " << code;
-			EXPECT_EQ(s.err, first.err) << "code " << code;
-		}
+		for (std::size_t block : {READ_BLOCK, std::size_t{64}})
+			for (TakeHeap take : CAPACITIES) {
+				heap_calls = 0;
+				Scan s = scan(file, take, std::string::npos, block);
+				EXPECT_TRUE(s.ok);
+				EXPECT_EQ(s.out, want) << "code " << code << ", block " << block;
+				EXPECT_EQ(s.err, "End of input.\n");
+			}
 	}
 }
 
@@ -210,28 +222,62 @@ TEST_F(ScanTest, ReadErrorAtEveryRecordOfFirstThreeChunks)
 	}
 }
 
-// Reads that deliver less than asked, as a pipe or a network disk may, give
-// the same listing and the same reports as whole ones.
-TEST_F(ScanTest, ShortReadsChangeNothing)
+// Reads that deliver less than asked, as a pipe or a network disk may, and
+// reads cut short by a signal, which are tried again, the one that meets the
+// end of the file too, give the same listing and reports as whole ones.
+TEST_F(ScanTest, ShortAndInterruptedReadsChangeNothing)
 {
 	auto v = users(301);
 	std::string file = make_user_file(v, 0, 90);
+	const struct {
+		std::size_t max_read;
+		bool interrupt;
+	} reads[] = {{1, false},	 {7, false},	 {179, false},	   {181, false},
+		     {18001, false}, {SIZE_MAX, true}, {181, true}};
 	for (std::size_t fail_at : {std::string::npos, std::size_t{237 * 180 + 50}})
 		for (TakeHeap take : CAPACITIES) {
 			heap_calls = 0;
 			Scan whole = scan(file, take, fail_at);
-			for (std::size_t max_read : {1, 7, 179, 181, 18001}) {
+			EXPECT_EQ(whole.ok, fail_at == std::string::npos);
+			for (auto r : reads) {
 				Script s;
 				s.data = file;
 				s.fail_at = fail_at;
-				s.max_read = max_read;
+				s.max_read = r.max_read;
+				s.interrupt = r.interrupt;
 				heap_calls = 0;
 				Scan got = scan(s, take);
-				EXPECT_EQ(got.out, whole.out) << "reads of " << max_read;
-				EXPECT_EQ(got.err, whole.err) << "reads of " << max_read;
+				EXPECT_EQ(got.out, whole.out)
+				    << "reads of " << r.max_read << ", interrupted " << r.interrupt;
+				EXPECT_EQ(got.err, whole.err)
+				    << "reads of " << r.max_read << ", interrupted " << r.interrupt;
 				EXPECT_EQ(got.ok, whole.ok);
 			}
 		}
+}
+
+// With the listing and the reports in one file, the lines that the lister
+// holds go out before the closing line or the report that follows them.
+TEST_F(ScanTest, ReportsFollowHeldLinesInOneFile)
+{
+	auto v = users(300);
+	std::string file = make_user_file(v, 0);
+	const struct {
+		std::size_t fail_at, lines;
+		std::string end;
+	} cases[] = {
+	    {std::string::npos, 300, "End of input.\n"},
+	    {150 * 180 + 7, 100, "\nFile I/O Error!\n\tError reading USER.BBS (151)\n"},
+	};
+	for (auto &c : cases) {
+		Script s;
+		s.data = file;
+		s.fail_at = c.fail_at;
+		use_script(s);
+		std::string got =
+		    capture_together([] { list_user_file(0, script_read_at, take_all); });
+		EXPECT_EQ(got, lines_of(v, c.lines) + c.end) << "fail at " << c.fail_at;
+	}
 }
 
 // A read takes many chunks: a file of N records takes far fewer than N / 100
