@@ -327,6 +327,46 @@ if unix_only "a pseudo-terminal" && has_pty; then
 	expect 0
 	raw=
 fi
+# Under wine, script gives the program a console, which wine draws on the
+# pseudo-terminal with screen sequences of its own: the screen they draw is
+# compared, its lines' trailing spaces cut. The texts are ASCII, as wine
+# shows the other bytes in its console's code page.
+start "control bytes on the Windows console"
+if [ $windows = no ]; then
+	skip "the console is Windows's; a Unix terminal is tested above"
+elif has_pty; then
+	{
+		record '\033]0;owned\007\033[2J' 'Line\rBreak\nHere' '\177x'
+		record 'Bell\007\010\011Tab' '\033[1A\033[2KForged' 'plain'
+	} >USER.BBS
+	# console ARGS: the tool on the console with ARGS, its screen in screen.out.
+	console() {
+		script -qec "$wrap $userlist $1" /dev/null </dev/null >tty.out 2>&1
+		status=$?
+		/usr/bin/python3 "$src/tests/screen.py" <tty.out >screen.out
+	}
+	shown='W ?]0;owned??[2J       Line?Break?Here          ?x\nW Bell???Tab           ?[1A?[2KForged           plain\n'
+	raw=1
+	printf "${shown}End of input.\n" >want.out
+	console ""
+	mv screen.out got.out && : >got.err
+	expect 0
+	# The marks follow standard output alone.
+	printf "$shown" >want.out
+	printf 'End of input.\r\n' >want.err
+	console "2>got.err"
+	mv screen.out got.out
+	expect 0
+	{
+		printf 'W \033]0;owned\007\033[2J       Line\rBreak\nHere          \177x            \r\n'
+		printf 'W Bell\007\010\011Tab           \033[1A\033[2KForged           plain         \r\n'
+	} >want.out
+	printf 'End of input.\n' >want.err
+	console ">got.out"
+	mv screen.out got.err
+	expect 0
+	raw=
+fi
 # In a file the bytes stay as they are, a line feed or carriage return in
 # a name too, on Windows as well; only the line end is the platform's.
 start "control bytes in a file"

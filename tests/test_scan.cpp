@@ -122,11 +122,9 @@ TEST_F(ScanTest, SameListingForEveryCapacity)
 	for (unsigned code : {0u, 1u, 7u, 8u, 9u, 12u, 13u, 65u, 66u, 100u, 255u}) {
 		std::string file = make_user_file(v, code, 11);
 		unsigned rec_len = rec_len_from_code(static_cast<std::uint8_t>(code));
-		std::string want = capture([&] {
-					   list_records(reinterpret_cast<const unsigned char *>(
-							    file.data()),
-							static_cast<int>(v.size()), rec_len);
-				   }).out;
+		auto *records = reinterpret_cast<const unsigned char *>(file.data());
+		int count = static_cast<int>(v.size());
+		std::string want = capture([&] { list_records(records, count, rec_len); }).out;
 		// Below 162 bytes the length code lies in, and alters, a later record.
 		if (rec_len > 161) {
 			EXPECT_EQ(want, lines_of(v, v.size())) << "code " << code;
@@ -232,7 +230,7 @@ TEST_F(ScanTest, ShortAndInterruptedReadsChangeNothing)
 	const struct {
 		std::size_t max_read;
 		bool interrupt;
-	} reads[] = {{1, false},	 {7, false},	 {179, false},	   {181, false},
+	} reads[] = {{1, false},     {7, false},       {179, false}, {181, false},
 		     {18001, false}, {SIZE_MAX, true}, {181, true}};
 	for (std::size_t fail_at : {std::string::npos, std::size_t{237 * 180 + 50}})
 		for (TakeHeap take : CAPACITIES) {
