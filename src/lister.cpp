@@ -18,15 +18,19 @@ static char lines[1 << 17];
 static std::size_t used;
 
 static bool terminal;
+static const CodePage *code_page;
 
-void list_to_terminal(bool on)
+void list_to_terminal(bool on, const CodePage *page)
 {
 	terminal = on;
+	code_page = on ? page : nullptr;
 }
 
 void flush_listing()
 {
-	if (used > 0)
+	if (used > 0 && code_page != nullptr)
+		write_terminal(lines, used);
+	else if (used > 0)
 		std::fwrite(lines, 1, used, stdout);
 	used = 0;
 }
@@ -168,29 +172,43 @@ void format_listing_line(char *line, char letter, const unsigned char *rec, unsi
 		put_line<false>(line, letter, rec, rec_len);
 }
 
-// The walk is made twice, so that the choice of marks costs one test a call.
-template <bool MARKS>
+// The walk is made once for each way of showing the texts, so that the
+// choice costs one test a call. In UTF-8 a line is put together with its
+// marks as everywhere, each byte one character, and then written out in
+// UTF-8: a column keeps its width in characters, and no character is cut.
+template <bool MARKS, bool UTF8>
 static void walk(const unsigned char *buf, int record_count, unsigned rec_len)
 {
+	constexpr std::size_t ROOM = UTF8 ? UTF8_LINE_ROOM : LINE_ROOM;
+
 	for (int i = 0; i < record_count; i++) {
 		const unsigned char *rec = buf + static_cast<std::size_t>(i) * rec_len;
 		std::int16_t level = record_level(rec, rec_len);
 
 		if (level_filter != LEVEL_ALL && level != level_filter)
 			continue;
-		if (used > sizeof lines - LINE_ROOM)
+		if (used > sizeof lines - ROOM)
 			flush_listing();
-		put_line<MARKS>(lines + used, level_letter(level), rec, rec_len);
-		used += LINE_SIZE;
+		if constexpr (UTF8) {
+			char line[LINE_ROOM];
+			put_line<true>(line, level_letter(level), rec, rec_len);
+			used += to_utf8(lines + used, line, LINE_SIZE, code_page);
+		} else {
+			put_line<MARKS>(lines + used, level_letter(level), rec, rec_len);
+			used += LINE_SIZE;
+		}
 	}
 }
 
 void list_records(const unsigned char *buf, int record_count, unsigned rec_len)
 {
-	if (terminal) {
-		walk<true>(buf, record_count, rec_len);
-		flush_listing();
-	} else {
-		walk<false>(buf, record_count, rec_len);
+	if (!terminal) {
+		walk<false, false>(buf, record_count, rec_len);
+		return;
 	}
+	if (code_page != nullptr)
+		walk<true, true>(buf, record_count, rec_len);
+	else
+		walk<true, false>(buf, record_count, rec_len);
+	flush_listing();
 }

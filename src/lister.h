@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "codepage.h"
 #include "system.h"
 #include "user_record.h"
 
@@ -16,13 +17,19 @@ inline constexpr std::size_t LINE_SIZE = LINE_TEXT + sizeof LINE_END - 1;
 inline constexpr std::size_t LINE_ROOM = LINE_TEXT - COL3_WIDTH + 16;
 static_assert(LINE_ROOM >= LINE_SIZE);
 
+// The longest line in UTF-8, where each byte of a text may take three.
+inline constexpr std::size_t UTF8_LINE_ROOM =
+    LINE_SIZE + 2 * (COL1_WIDTH + COL2_WIDTH + COL3_WIDTH);
+
 // Whether standard output is a terminal; set once, before the scan. There
 // the bytes of a text below 0x20 and 0x7F would be obeyed rather than shown,
 // so that a user's name could drive the operator's terminal: they are shown
 // as "?". And each call's lines go out before it returns. Elsewhere every
 // byte is copied unchanged, as a listing kept in a file needs, and lines go
-// out when the lister's block is full or flush_listing is called.
-void list_to_terminal(bool on);
+// out when the lister's block is full or flush_listing is called. With a
+// code page, on a terminal whose character set is UTF-8, each byte of a
+// text from 0x80 up is shown as its character there, in UTF-8.
+void list_to_terminal(bool on, const CodePage *page = nullptr);
 
 // Writes out the lines that the lister holds; before anything else is
 // written to standard output or error, and at the end.

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "codepage.h"
 #include "level.h"
 #include "lister.h"
 #include "scan.h"
@@ -28,6 +29,15 @@ static void *take_heap(std::size_t size)
 int main(int argc, char *argv[])
 {
 	select_level(argc, argv);
+	// A mistyped code page is never silent, terminal or not.
+	const CodePage *page;
+	const char *setting = std::getenv(CODE_PAGE_SETTING);
+	if (!choose_code_page(setting, &page)) {
+		std::fprintf(stderr,
+			     "userlist: %s=%s: not a code page; 437, 850, 852, 866 or raw\n",
+			     CODE_PAGE_SETTING, setting);
+		return 2;
+	}
 	if (!guard_std_streams()) {
 		// Without a stand-in for the closed stream the user file could
 		// take its place, so it is not opened at all.
@@ -41,7 +51,7 @@ int main(int argc, char *argv[])
 	bool terminal = output_is_terminal();
 	if (!terminal)
 		std::setvbuf(stdout, nullptr, _IONBF, 0);
-	list_to_terminal(terminal);
+	list_to_terminal(terminal, terminal && terminal_is_utf8() ? page : nullptr);
 
 	int fd = open_user_file(USER_FILE);
 	if (fd < 0) {

@@ -1,7 +1,9 @@
 #include "system.h"
 
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -9,6 +11,7 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <langinfo.h>
 #include <unistd.h>
 #endif
 
@@ -69,6 +72,34 @@ bool output_is_terminal()
 	return GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(1)), &mode) != 0;
 }
 
+bool terminal_is_utf8()
+{
+	return true;
+}
+
+// In pieces of whole characters; should the console refuse them, the bytes
+// go to the stream, which keeps the error.
+void write_terminal(const char *utf8, std::size_t size)
+{
+	static wchar_t wide[4096];
+	auto out = reinterpret_cast<HANDLE>(_get_osfhandle(1));
+
+	while (size > 0) {
+		std::size_t n = size < 4096 ? size : 4096;
+		while (n < size && (static_cast<unsigned char>(utf8[n]) & 0xC0) == 0x80)
+			n--;
+		int count = MultiByteToWideChar(CP_UTF8, 0, utf8, static_cast<int>(n), wide, 4096);
+		DWORD done;
+		if (count <= 0 ||
+		    !WriteConsoleW(out, wide, static_cast<DWORD>(count), &done, nullptr)) {
+			std::fwrite(utf8, 1, size, stdout);
+			return;
+		}
+		utf8 += n;
+		size -= n;
+	}
+}
+
 #else
 
 // A pipe is turned away before the open, which would release a writer
@@ -104,6 +135,19 @@ void set_binary_output()
 bool output_is_terminal()
 {
 	return isatty(1) != 0;
+}
+
+// The C library reads the locale from the environment; C and POSIX are
+// ASCII, and a locale that is not installed is C.
+bool terminal_is_utf8()
+{
+	return std::setlocale(LC_CTYPE, "") != nullptr &&
+	       std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+}
+
+void write_terminal(const char *utf8, std::size_t size)
+{
+	std::fwrite(utf8, 1, size, stdout);
 }
 
 #endif

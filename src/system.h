@@ -25,6 +25,16 @@ void close_user_file(int fd);
 // lines must show as written.
 bool output_is_terminal();
 
+// Whether the terminal on standard output shows UTF-8: on Unix, whether
+// the locale's character set is, as LC_ALL, LC_CTYPE and LANG name it; on
+// Windows always, as the console is given the characters themselves.
+bool terminal_is_utf8();
+
+// Writes UTF-8 text to the terminal on standard output: through the
+// standard stream, or on Windows as wide characters to the console,
+// whatever its code page.
+void write_terminal(const char *utf8, std::size_t size);
+
 // Standard output passes every byte unchanged: on Windows it is put in
 // binary mode, and the lister writes the line ends itself.
 void set_binary_output();

@@ -327,6 +327,15 @@ if unix_only "a pseudo-terminal" && has_pty; then
 	expect 0
 	raw=
 fi
+# console ARGS [ENV...]: the tool on the Windows console, with ARGS and the
+# environment ENV, the screen that wine draws in screen.out.
+console() {
+	args=$1
+	shift
+	script -qec "env $* $wrap $userlist $args" /dev/null </dev/null >tty.out 2>&1
+	status=$?
+	/usr/bin/python3 "$src/tests/screen.py" <tty.out >screen.out
+}
 # Under wine, script gives the program a console, which wine draws on the
 # pseudo-terminal with screen sequences of its own: the screen they draw is
 # compared, its lines' trailing spaces cut. The texts are ASCII, as wine
@@ -339,12 +348,6 @@ elif has_pty; then
 		record '\033]0;owned\007\033[2J' 'Line\rBreak\nHere' '\177x'
 		record 'Bell\007\010\011Tab' '\033[1A\033[2KForged' 'plain'
 	} >USER.BBS
-	# console ARGS: the tool on the console with ARGS, its screen in screen.out.
-	console() {
-		script -qec "$wrap $userlist $1" /dev/null </dev/null >tty.out 2>&1
-		status=$?
-		/usr/bin/python3 "$src/tests/screen.py" <tty.out >screen.out
-	}
 	shown='W ?]0;owned??[2J       Line?Break?Here          ?x\nW Bell???Tab           ?[1A?[2KForged           plain\n'
 	raw=1
 	printf "${shown}End of input.\n" >want.out
@@ -378,6 +381,113 @@ run
 raw=1
 expect 0
 raw=
+
+# Names in the board's DOS code page. highs: a user file whose three texts
+# hold, over ten records of fourteen bytes each, every byte from 0x80 to 0xFF
+# in each column; high_lines: its listing as the file has it.
+high_text() {
+	i=0
+	while [ $i -lt 14 ] && [ $((128 + 14 * $1 + i)) -le 255 ]; do
+		printf '\\%o' $((128 + 14 * $1 + i))
+		i=$((i + 1))
+	done
+}
+highs() {
+	for k in 0 1 2 3 4 5 6 7 8 9; do
+		t=$(high_text $k)
+		record "$t" "$t" "$t"
+	done
+}
+high_lines() {
+	for k in 0 1 2 3 4 5 6 7 8 9; do
+		t=$(printf "$(high_text $k)")
+		printf "W %-20s %-24s %-14s$1" "$t" "$t" "$t"
+	done
+}
+# on_tty ENV...: the tool on a pseudo-terminal with the environment ENV,
+# what the terminal shows in got.out.
+on_tty() {
+	script -qec "env $* $wrap $userlist" /dev/null </dev/null >tty.out 2>&1
+	status=$?
+	tr -d '\r' <tty.out >got.out
+	: >got.err
+}
+# On a UTF-8 terminal each high byte shows as its character in the code page
+# that USERLIST_CODEPAGE names (437 unless it names another), as iconv has it,
+# and each line is 62 characters wide.
+start "code pages on a UTF-8 terminal"
+if unix_only "a pseudo-terminal" && has_pty; then
+	highs >USER.BBS
+	for cp in "" 437 cp850 CP852 866 Cp437; do
+		page=${cp#[cC][pP]}
+		{ high_lines '\n' | iconv -f "CP${page:-437}" -t UTF-8 && printf 'End of input.\n'; } >want.out
+		on_tty LC_ALL=C.UTF-8 USERLIST_CODEPAGE=$cp
+		expect 0
+	done
+	on_tty LANG=C.UTF-8 LC_ALL= LC_CTYPE=
+	/usr/bin/python3 -c 'import sys; lines = open(sys.argv[1], encoding="utf-8").read().splitlines()
+sys.exit(any(len(line) != 62 for line in lines[:-1]) or len(lines) != 11)' got.out ||
+		fail "lines are not 62 characters wide"
+fi
+# The bytes stay as they are on a terminal that is not UTF-8, with
+# USERLIST_CODEPAGE=raw, and in a file or a pipe in a UTF-8 locale too.
+start "code pages: bytes unchanged elsewhere"
+if unix_only "a pseudo-terminal" && has_pty; then
+	highs >USER.BBS
+	{ high_lines '\n' && printf 'End of input.\n'; } >want.out
+	on_tty LC_ALL=C
+	expect 0
+	on_tty LC_ALL=POSIX USERLIST_CODEPAGE=850
+	expect 0
+	on_tty LC_ALL=C.UTF-8 USERLIST_CODEPAGE=raw
+	expect 0
+	on_tty LC_ALL= LC_CTYPE=C LANG=C.UTF-8
+	expect 0
+fi
+start "code pages: bytes unchanged in a file and a pipe"
+highs >USER.BBS
+[ $windows = yes ] && nl='\r\n' || nl='\n'
+high_lines "$nl" >want.out
+printf "End of input.$nl" >want.err
+raw=1
+LC_ALL=C.UTF-8 USERLIST_CODEPAGE=850 run
+expect 0
+LC_ALL=C.UTF-8 $wrap "$userlist" 2>got.err </dev/null | cat >got.out
+status=$?
+expect 0
+raw=
+
+# A code page that is not one of the four, or not raw, is refused before the
+# user file is opened, terminal or not: there is none here, which would be
+# status 1; and with one, nothing is listed and the file stays as it was.
+start "code pages: a bad setting"
+refused() {
+	printf 'userlist: USERLIST_CODEPAGE=%s: not a code page; 437, 850, 852, 866 or raw\n' "$1" >want.err
+	USERLIST_CODEPAGE=$1 run
+	expect 2
+}
+for value in 1252 cp1252 utf-8 ' 437' 437x cp; do
+	rm -f USER.BBS
+	refused "$value"
+	highs >USER.BBS && cp USER.BBS before
+	refused "$value"
+	cmp -s USER.BBS before || fail "USER.BBS was changed"
+done
+
+# The Windows console is given the characters of the code page, whatever
+# its own: in 850 the high bytes differ from those of 437, wine's default.
+start "code pages on the Windows console"
+if [ $windows = no ]; then
+	skip "the console is Windows's; a Unix terminal is tested above"
+elif has_pty; then
+	highs >USER.BBS
+	{ high_lines '\n' | iconv -f CP850 -t UTF-8 | sed 's/ *$//' && printf 'End of input.\n'; } >want.out
+	console "" LC_ALL= LANG=C.UTF-8 USERLIST_CODEPAGE=850
+	mv screen.out got.out && : >got.err
+	raw=1
+	expect 0
+	raw=
+fi
 
 # Offsets past 2^31 and 2^32, which a 32-bit system reaches only with
 # 64-bit file offsets: a sparse file of zeros, which are users of level 0,

@@ -6,6 +6,9 @@
 # both; USERLIST_WRAP is a command that each run of userlist goes through
 # instead (valgrind, say, with --log-fd=9), on a binary that runs here.
 set -u
+# The C locale, unless a case sets another: a UTF-8 one changes what a
+# terminal shows.
+export LC_ALL=C
 emulator=${USERLIST_EMULATOR-}
 wrap=${USERLIST_WRAP-$emulator}
 # The wrapper's own reports go to descriptor 9, the script's standard error,
