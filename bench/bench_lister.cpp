@@ -1,5 +1,5 @@
-// The lister's speed in records and bytes per second, off a terminal and on
-// one, next to the same walk with one printf per record. The listing goes to /dev/null; the figures
+// The lister's speed in records and bytes per second, off a terminal, on
+// one and on a UTF-8 one, next to the same walk with one printf per record. The listing goes to /dev/null; the figures
 // to standard error.
 #include <benchmark/benchmark.h>
 
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "codepage.h"
 #include "level.h"
 #include "lister.h"
 #include "user_file.h"
@@ -30,13 +31,13 @@ static void count(benchmark::State &state, std::size_t rec_len)
 	state.SetBytesProcessed(state.iterations() * 100 * static_cast<std::int64_t>(rec_len));
 }
 
-static void walk(benchmark::State &state, bool terminal)
+static void walk(benchmark::State &state, bool terminal, const CodePage *page = nullptr)
 {
 	auto code = static_cast<unsigned>(state.range(0));
 	unsigned rec_len = rec_len_from_code(static_cast<std::uint8_t>(code));
 	auto *buf = reinterpret_cast<const unsigned char *>(chunk(code).data());
 	level_filter = LEVEL_ALL;
-	list_to_terminal(terminal);
+	list_to_terminal(terminal, page);
 	for (auto _ : state)
 		list_records(buf, 100, rec_len);
 	list_to_terminal(false);
@@ -53,6 +54,13 @@ static void lister(benchmark::State &state)
 static void lister_terminal(benchmark::State &state)
 {
 	walk(state, true);
+}
+
+// As on a UTF-8 terminal: the marks, and the high bytes of the texts as
+// the characters of code page 437, in UTF-8.
+static void lister_utf8(benchmark::State &state)
+{
+	walk(state, true, &CODE_PAGES[0]);
 }
 
 // A stream of its own for the plain walk, buffered as a redirected
@@ -79,6 +87,7 @@ static void printf_walk(benchmark::State &state)
 
 BENCHMARK(lister)->Arg(0)->Arg(12)->Arg(255);
 BENCHMARK(lister_terminal)->Arg(0)->Arg(12)->Arg(255);
+BENCHMARK(lister_utf8)->Arg(0)->Arg(12)->Arg(255);
 BENCHMARK(printf_walk)->Arg(0)->Arg(12)->Arg(255);
 
 int main(int argc, char **argv)

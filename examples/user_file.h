@@ -14,7 +14,8 @@ struct User {
 };
 
 // Invented users, at least one of each level letter, one level without a
-// letter, one name that fills its column exactly and one place that overflows.
+// letter, one name that fills its column exactly, one place that overflows,
+// and names in code page 437, as a DOS board keeps them.
 inline const std::vector<User> EXAMPLE_USERS = {
     {10, "Sysop", "Fairbanks, AK", "(907) 555-0100"},
     {11, "Hannah Cole", "Juneau, AK", "(907) 555-0161"},
@@ -41,6 +42,15 @@ inline const std::vector<User> EXAMPLE_USERS = {
     {-2, "Theo Newcomb", "Helena, MT", "(406) 555-0116"},
     {12, "Old Account", "Unknown", ""},
     {7, "Carmen Ortiz", "El Paso, TX", "(915) 555-0193"},
+    {3, "J\x81rgen M\x81ller", "M\x81nchen, Bayern", "+49 89 555012"},
+    {5, "Fran\x87ois G\x82rard",
+     "Qu\x82"
+     "bec, QC",
+     "(418) 555-0147"},
+    {2,
+     "\x80"
+     "elik Arslan",
+     "Z\x81rich, Schweiz", "044 555 01 23"},
 };
 
 // The room in a record that each text may take, NUL included.

@@ -3,7 +3,7 @@
 DOS code page that userlist can show, taken from Python's codecs, which
 follow the same public mappings as iconv.
 
-    python3 src/codepages.py > src/codepages.cpp
+    python3 src/codepages.py > src/codepages.cpp && clang-format -i src/codepages.cpp
 """
 import sys
 

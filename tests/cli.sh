@@ -43,12 +43,12 @@ cmp -s got.out "$src/examples/USER.BBS" && passed=$((passed + 1)) || fail "examp
 # binary, whatever the platform's line end.
 start "generator writes the same bytes everywhere"
 mkuserbbs -n 1000 -c 12 -t 17 | sha256sum >got.sum
-echo "feeda59867960a552c6a1cbafadd53005eff7f2b79e3d1bf3c92dd04c452e7c5  -" >want.sum
+echo "75744aa5beb9ff21fb662bb44aed29a46d0d4d8e325fcb351898e24989699f30  -" >want.sum
 cmp -s got.sum want.sum && passed=$((passed + 1)) || fail "the generator's bytes differ"
 
 start "200 records"
 mkuserbbs -n 200 >USER.BBS
-for i in 1 2 3 4 5 6 7 8; do cat "$listing"; done >want.out
+lines 200 >want.out
 end
 run
 expect 0
