@@ -1,6 +1,6 @@
 // The lister's speed in records and bytes per second, off a terminal, on
-// one and on a UTF-8 one, next to the same walk with one printf per record. The listing goes to /dev/null; the figures
-// to standard error.
+// one and on a UTF-8 one, next to the same walk with one printf per record.
+// The listing goes to /dev/null; the figures to standard error.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
