@@ -14,7 +14,7 @@
 // Lines are put together here, in the block that goes to standard output
 // as it is: one write for two thousand lines costs far less than a
 // formatted print for each, and the lines are copied no further.
-static char lines[1 << 17];
+static char lines[LINE_BLOCK];
 static std::size_t used;
 
 static bool terminal;
@@ -38,8 +38,12 @@ void flush_listing()
 // A column is filled without a branch on its bytes, so that a line costs a
 // few dozen instructions however its texts end: find the text's length,
 // then blend its bytes with spaces under a mask of that length. The helpers
-// are inlined by force: left to itself the compiler keeps them as calls,
-// which cost about a fifth of the walk.
+// are inlined by force (USERLIST_INLINE): left to itself the compiler keeps
+// them as calls, which cost about a fifth of the walk; but not on DOS, where
+// the program's size counts.
+
+// Sixteen bytes that the compiler keeps in one vector register.
+typedef unsigned char Bytes16 __attribute__((vector_size(16)));
 
 #if defined(__SSE2__) && !defined(USERLIST_PORTABLE)
 
@@ -47,7 +51,7 @@ void flush_listing()
 // the index of its first NUL, at most W. A compare and a byte mask test
 // sixteen bytes at a time; bit W stands for the end of the column.
 template <std::size_t W>
-[[gnu::always_inline]] inline static unsigned text_length(const unsigned char *text)
+USERLIST_INLINE static unsigned text_length(const unsigned char *text)
 {
 	std::uint32_t nul = 1u << W;
 
@@ -59,46 +63,75 @@ template <std::size_t W>
 	return static_cast<unsigned>(std::countr_zero(nul));
 }
 
+// Shows each byte of *v below 0x20 or equal to 0x7F as "?", found by a
+// compare of each byte.
+USERLIST_INLINE static void mark_controls(Bytes16 *v)
+{
+	auto control = reinterpret_cast<Bytes16>((*v < ' ') | (*v == 0x7f));
+	*v = (*v & ~control) | ('?' & control);
+}
+
 #else
 
-// Eight bytes as a word whose lowest byte is the first, on any machine.
-static std::uint64_t load_word(const unsigned char *p)
+// Words of the machine's width: eight bytes at a time on 64-bit machines,
+// four on 32-bit ones, where wider words take several instructions each.
+using Word = std::uintptr_t;
+inline constexpr unsigned WORD = sizeof(Word);
+inline constexpr Word ONES = ~Word{0} / 0xff;  // 0x01 in every byte
+
+// WORD bytes as a word whose lowest byte is the first, on any machine.
+static Word load_word(const unsigned char *p)
 {
-	std::uint64_t v;
+	Word v;
 	std::memcpy(&v, p, sizeof v);
 	if constexpr (std::endian::native == std::endian::big) {
-		std::uint64_t r = 0;
-		for (int i = 0; i < 8; i++)
-			r |= (v >> 8 * i & 0xff) << 8 * (7 - i);
+		Word r = 0;
+		for (unsigned i = 0; i < WORD; i++)
+			r |= (v >> 8 * i & 0xff) << 8 * (WORD - 1 - i);
 		v = r;
 	}
 	return v;
 }
 
-// The same, eight bytes at a time in plain integers. Each word gives the
-// place of its first NUL, or 8 when it has none (the lowest byte flagged in
-// zero is the first NUL); a word's place counts only when every word before
-// it has none, which arithmetic rather than a branch decides.
+// The same, a word at a time in plain integers. Each word gives the place of
+// its first NUL, or WORD when it has none (the lowest byte flagged in zero
+// is the first NUL); a word's place counts only when every word before it
+// has none, which arithmetic rather than a branch decides.
 template <std::size_t W>
-[[gnu::always_inline]] inline static unsigned text_length(const unsigned char *text)
+USERLIST_INLINE static unsigned text_length(const unsigned char *text)
 {
 	unsigned len = 0;
 
-	for (std::size_t i = (W + 7) / 8 * 8; i > 0;) {
-		i -= 8;
-		std::uint64_t v = load_word(text + i);
-		std::uint64_t zero = (v - 0x0101010101010101) & ~v & 0x8080808080808080;
-		// A sentinel in place of a ninth byte's flag keeps the count off zero.
-		auto at = static_cast<unsigned>(std::countr_zero(zero >> 7 | 1ull << 63) + 1) / 8;
-		len = at + (len & (0 - (at >> 3)));
+	for (std::size_t i = (W + WORD - 1) / WORD * WORD; i > 0;) {
+		i -= WORD;
+		Word v = load_word(text + i);
+		Word zero = (v - ONES) & ~v & ONES << 7;
+		// A sentinel in place of the flag of a byte past the word keeps
+		// the count off zero.
+		constexpr Word SENTINEL = Word{1} << (8 * WORD - 1);
+		auto at = static_cast<unsigned>(std::countr_zero(zero >> 7 | SENTINEL) + 1) / 8;
+		len = at + (len & (0 - at / WORD));
 	}
 	return len < W ? len : W;
 }
 
-#endif
+// The same in arithmetic on words of four bytes, in which no carry crosses
+// from one byte to the next: a machine without compares of sixteen bytes at
+// once would make sixteen of them.
+USERLIST_INLINE static void mark_controls(Bytes16 *v)
+{
+	typedef std::uint32_t Words4 __attribute__((vector_size(16)));
+	constexpr std::uint32_t LOW = 0x7f7f7f7f, HIGH = 0x80808080;
+	auto x = reinterpret_cast<Words4>(*v);
+	Words4 below = ~(((x & LOW) + 0x60606060) | x) & HIGH;  // below 0x20
+	Words4 y = x ^ LOW;
+	Words4 del = ~(((y & LOW) + LOW) | y) & HIGH;  // 0x7F
+	Words4 flags = below | del;
+	auto control = reinterpret_cast<Bytes16>((flags - (flags >> 7)) | flags);
+	*v = (*v & ~control) | ('?' & control);
+}
 
-// Sixteen bytes that the compiler keeps in one vector register.
-typedef unsigned char Bytes16 __attribute__((vector_size(16)));
+#endif
 
 // Sixteen bytes read at KEEP + 32 - len + i are all ones where byte i + k of
 // a column lies inside the text (below len) and zero where it is padding.
@@ -112,7 +145,7 @@ static constexpr unsigned char KEEP[64] = {
 // MARKS, its control bytes as "?". It writes whole vectors: the bytes past
 // the column are for the caller to overwrite.
 template <std::size_t W, bool MARKS>
-[[gnu::always_inline]] inline static void put_column(char *out, const unsigned char *text)
+USERLIST_INLINE static void put_column(char *out, const unsigned char *text)
 {
 	const unsigned char *keep_at = KEEP + 32 - text_length<W>(text);
 
@@ -121,10 +154,8 @@ template <std::size_t W, bool MARKS>
 		std::memcpy(&v, text + i, sizeof v);
 		std::memcpy(&keep, keep_at + i, sizeof keep);
 		v = (v & keep) | (' ' & ~keep);
-		if constexpr (MARKS) {
-			auto control = reinterpret_cast<Bytes16>((v < ' ') | (v == 0x7f));
-			v = (v & ~control) | ('?' & control);
-		}
+		if constexpr (MARKS)
+			mark_controls(&v);
 		std::memcpy(out + i, &v, sizeof v);
 	}
 }
@@ -132,7 +163,7 @@ template <std::size_t W, bool MARKS>
 // A text ends at the end of its record at the latest: a record too short
 // to hold what a column reads gives its bytes followed by NULs.
 template <std::size_t W, bool MARKS>
-[[gnu::always_inline]] inline static char *put_text(char *out, const unsigned char *rec,
+USERLIST_INLINE static char *put_text(char *out, const unsigned char *rec,
 						    unsigned rec_len, std::size_t off)
 {
 	constexpr std::size_t READ = (W + 15) / 16 * 16;
@@ -150,7 +181,7 @@ template <std::size_t W, bool MARKS>
 }
 
 template <bool MARKS>
-[[gnu::always_inline]] inline static void put_line(char *line, char letter,
+USERLIST_INLINE static void put_line(char *line, char letter,
 						   const unsigned char *rec, unsigned rec_len)
 {
 	char *p = line;

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "reader.h"
+#include "system.h"
 #include "user_record.h"
 
 inline constexpr char USER_FILE[] = "USER.BBS";
@@ -33,10 +34,6 @@ Chunk choose_chunk(unsigned rec_len, TakeHeap take);
 
 // Lists the file from its start; false when a read failed.
 bool scan_user_file(Reader *r, unsigned char *chunk_buffer, int chunk_capacity, unsigned rec_len);
-
-// The reader's block: with records of the default length, seven chunks of
-// 100 records a system call.
-inline constexpr std::size_t READ_BLOCK = 1 << 17;
 
 // Takes the record length from the first record of the file fd, read
 // through read_at, and scans the file with the largest chunk buffer that

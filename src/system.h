@@ -39,11 +39,28 @@ void write_terminal(const char *utf8, std::size_t size);
 // binary mode, and the lister writes the line ends itself.
 void set_binary_output();
 
-// The platform's line end, which ends each listing line.
+// What differs from one system to the next: the line end, which ends each
+// listing line; the size of the reader's block and of the lister's block of
+// lines; and whether the lister's helpers are inlined by force, for speed.
+// On DOS the program, its blocks, the chunk buffer and the stack share one
+// segment of 64 KB, and the blocks are small: a chunk of 100 records of 180
+// bytes is larger than the reader's, and is read into the chunk buffer.
+#if defined(USERLIST_DOS)
+inline constexpr char LINE_END[] = "\r\n";
+inline constexpr std::size_t READ_BLOCK = 4096;
+inline constexpr std::size_t LINE_BLOCK = 2048;
+#define USERLIST_INLINE inline
+#else
 #ifdef _WIN32
 inline constexpr char LINE_END[] = "\r\n";
 #else
 inline constexpr char LINE_END[] = "\n";
+#endif
+// With records of the default length, seven chunks of 100 records a
+// system call; and two thousand lines a write.
+inline constexpr std::size_t READ_BLOCK = 1 << 17;
+inline constexpr std::size_t LINE_BLOCK = 1 << 17;
+#define USERLIST_INLINE [[gnu::always_inline]] inline
 #endif
 
 #endif
