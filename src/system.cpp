@@ -1,17 +1,18 @@
 #include "system.h"
 
 #include <cerrno>
-#include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <initializer_list>
 #include <sys/stat.h>
 
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
 #else
-#include <langinfo.h>
+#include <strings.h>
 #include <unistd.h>
 #endif
 
@@ -137,12 +138,25 @@ bool output_is_terminal()
 	return isatty(1) != 0;
 }
 
-// The C library reads the locale from the environment; C and POSIX are
-// ASCII, and a locale that is not installed is C.
+// The locale is the first of LC_ALL, LC_CTYPE and LANG that is set and not
+// empty, as the C library takes it; its character set follows the dot, up
+// to a modifier ("en_US.UTF-8", "de_DE.utf8@euro"). C and POSIX name none.
+// Read from the name rather than from the locale's own files, which a
+// static build or an emulated machine may not be able to load.
 bool terminal_is_utf8()
 {
-	return std::setlocale(LC_CTYPE, "") != nullptr &&
-	       std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+	const char *locale = nullptr;
+	for (const char *name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+		locale = std::getenv(name);
+		if (locale != nullptr && *locale != '\0')
+			break;
+	}
+	const char *set = locale == nullptr ? nullptr : std::strchr(locale, '.');
+	if (set == nullptr)
+		return false;
+	std::size_t n = std::strcspn(++set, "@");
+	return (n == 5 && strncasecmp(set, "UTF-8", 5) == 0) ||
+	       (n == 4 && strncasecmp(set, "UTF8", 4) == 0);
 }
 
 void write_terminal(const char *utf8, std::size_t size)

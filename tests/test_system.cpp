@@ -50,3 +50,46 @@ TEST(ReadAt, TerminalIsReadWhereItStands)
 	close(master);
 #endif
 }
+
+// The terminal's character set is the locale's, named by the first of
+// LC_ALL, LC_CTYPE and LANG that is set and not empty.
+TEST(TerminalIsUtf8, LocaleFromEnvironment)
+{
+#ifdef _WIN32
+	GTEST_SKIP() << "the Windows console is given wide characters, whatever the locale";
+#else
+	const struct {
+		const char *all, *ctype, *lang;
+		bool utf8;
+	} cases[] = {
+	    {nullptr, nullptr, nullptr, false},
+	    {nullptr, nullptr, "C.UTF-8", true},
+	    {nullptr, nullptr, "en_US.utf8", true},
+	    {nullptr, nullptr, "de_DE.UTF-8@euro", true},
+	    {nullptr, nullptr, "de_DE.ISO-8859-1", false},
+	    {nullptr, nullptr, "C", false},
+	    {nullptr, nullptr, "POSIX", false},
+	    {nullptr, nullptr, "en_US.UTF-16", false},
+	    {nullptr, "C", "C.UTF-8", false},
+	    {nullptr, "", "C.UTF-8", true},
+	    {"C", "C.UTF-8", "C.UTF-8", false},
+	    {"", "C.UTF-8", "C", true},
+	    {"fr_FR.UTF-8", "C", "C", true},
+	};
+	for (auto c : cases) {
+		const char *names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+		const char *values[] = {c.all, c.ctype, c.lang};
+		for (int i = 0; i < 3; i++)
+			if (values[i] == nullptr)
+				unsetenv(names[i]);
+			else
+				setenv(names[i], values[i], 1);
+		EXPECT_EQ(terminal_is_utf8(), c.utf8)
+		    << (c.all ? c.all : "-") << " " << (c.ctype ? c.ctype : "-") << " "
+		    << (c.lang ? c.lang : "-");
+	}
+	unsetenv("LC_ALL");
+	unsetenv("LC_CTYPE");
+	unsetenv("LANG");
+#endif
+}
