@@ -163,8 +163,8 @@ USERLIST_INLINE static void put_column(char *out, const unsigned char *text)
 // A text ends at the end of its record at the latest: a record too short
 // to hold what a column reads gives its bytes followed by NULs.
 template <std::size_t W, bool MARKS>
-USERLIST_INLINE static char *put_text(char *out, const unsigned char *rec,
-						    unsigned rec_len, std::size_t off)
+USERLIST_INLINE static char *put_text(char *out, const unsigned char *rec, unsigned rec_len,
+				      std::size_t off)
 {
 	constexpr std::size_t READ = (W + 15) / 16 * 16;
 
@@ -181,8 +181,8 @@ USERLIST_INLINE static char *put_text(char *out, const unsigned char *rec,
 }
 
 template <bool MARKS>
-USERLIST_INLINE static void put_line(char *line, char letter,
-						   const unsigned char *rec, unsigned rec_len)
+USERLIST_INLINE static void put_line(char *line, char letter, const unsigned char *rec,
+				     unsigned rec_len)
 {
 	char *p = line;
 
