@@ -1,12 +1,17 @@
-# Run by CPack on its staging folder before it builds the Windows zip: the
-# manual page becomes plain text with CR LF line ends, which any Windows
-# editor shows, in place of the troff source.
+# Run by CPack on its staging folder before it builds the Windows or the DOS
+# zip: the manual page becomes plain text with CR LF line ends, which any
+# Windows or DOS editor shows, in place of the troff source.
 file(GLOB_RECURSE pages "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*.1")
 foreach(page IN LISTS pages)
 	execute_process(COMMAND groff -man -Tascii -P-cbou ${page}
 		OUTPUT_VARIABLE text COMMAND_ERROR_IS_FATAL ANY)
 	string(REPLACE "\n" "\r\n" text "${text}")
-	string(REGEX REPLACE "\\.1$" ".txt" out "${page}")
+	# An upper-case name, as on DOS, keeps its case: USERLIST.TXT.
+	if(page MATCHES "/[A-Z]+\\.1$")
+		string(REGEX REPLACE "\\.1$" ".TXT" out "${page}")
+	else()
+		string(REGEX REPLACE "\\.1$" ".txt" out "${page}")
+	endif()
 	file(WRITE ${out} "${text}")
 	file(REMOVE ${page})
 endforeach()

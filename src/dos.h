@@ -1,0 +1,18 @@
+// DOS's interrupt 21h, for the DOS start-up and the DOS system layer.
+#ifndef USERLIST_DOS_H
+#define USERLIST_DOS_H
+
+// The registers of a call: the function in ah (and al), its arguments in
+// bx, cx and dx, offsets into the program's one segment; DOS's results
+// come back in them.
+struct DosRegs {
+	unsigned short ax, bx, cx, dx;
+};
+
+// Calls DOS; false when it sets the carry flag, its error code in ax.
+bool dos_call(DosRegs *r);
+
+// The byte at segment:offset, outside the program's own segment.
+unsigned char dos_peek(unsigned short segment, unsigned short offset);
+
+#endif
