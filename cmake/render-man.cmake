@@ -1,9 +1,15 @@
 # Run by CPack on its staging folder before it builds the Windows or the DOS
 # zip: the manual page becomes plain text with CR LF line ends, which any
-# Windows or DOS editor shows, in place of the troff source.
+# Windows or DOS editor shows, in place of the troff source; the other texts
+# get CR LF line ends too.
+find_program(GROFF groff)
+if(NOT GROFF)
+	message(FATAL_ERROR "The zip's manual is rendered with groff, which is not installed "
+		"(apt-get install groff-base)")
+endif()
 file(GLOB_RECURSE pages "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*.1")
 foreach(page IN LISTS pages)
-	execute_process(COMMAND groff -man -Tascii -P-cbou ${page}
+	execute_process(COMMAND ${GROFF} -man -Tascii -P-cbou ${page}
 		OUTPUT_VARIABLE text COMMAND_ERROR_IS_FATAL ANY)
 	string(REPLACE "\n" "\r\n" text "${text}")
 	# An upper-case name, as on DOS, keeps its case: USERLIST.TXT.
@@ -14,4 +20,11 @@ foreach(page IN LISTS pages)
 	endif()
 	file(WRITE ${out} "${text}")
 	file(REMOVE ${page})
+endforeach()
+file(GLOB texts "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*.TXT")
+foreach(text IN LISTS texts)
+	file(READ ${text} content)
+	string(REPLACE "\r\n" "\n" content "${content}")
+	string(REPLACE "\n" "\r\n" content "${content}")
+	file(WRITE ${text} "${content}")
 endforeach()

@@ -13,11 +13,29 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 #endif
 
 #include "user_file.h"
 
-static const char USAGE[] = "usage: mkuserbbs [-c code] [-n count] [-t bytes] > USER.BBS\n";
+static const char USAGE[] =
+    "usage: mkuserbbs [-c code] [-n count] [-t bytes] > USER.BBS\n"
+    "  -c code   record length: code x 20 bytes, 180 for 0 (default 9: 180)\n"
+    "  -n count  number of records, the example users over and over\n"
+    "            (default: each example user once)\n"
+    "  -t bytes  bytes of one more record that the file cuts off (default 0)\n";
+
+// Whether standard output is a terminal, or on Windows a console, where
+// binary records would fill the screen.
+static bool to_terminal()
+{
+#ifdef _WIN32
+	DWORD mode;
+	return GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(1)), &mode) != 0;
+#else
+	return isatty(1) != 0;
+#endif
+}
 
 static unsigned long long number(const char *arg, unsigned long long max)
 {
@@ -50,6 +68,12 @@ int main(int argc, char *argv[])
 			std::fputs(USAGE, stderr);
 			return 2;
 		}
+	}
+	if (to_terminal()) {
+		std::fputs(
+		    "mkuserbbs: will not write records to a terminal: mkuserbbs > USER.BBS\n",
+		    stderr);
+		return 2;
 	}
 	std::size_t rec_len = record_length(code);
 	if (trail >= rec_len) {

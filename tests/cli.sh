@@ -223,7 +223,9 @@ fi
 # check see a regular file; had the pipe been read, the tool would wait on
 # it for ever, as it holds the pipe's other end itself.
 start "user file replaced by a named pipe after the check"
-if unix_only "a named pipe among files"; then
+if [ "${USERLIST_STATIC-}" = 1 ]; then
+	skip "a static binary loads no helper"
+elif unix_only "a named pipe among files"; then
 	mkfifo USER.BBS
 	open_error
 	if [ -n "$emulator" ]; then
@@ -370,6 +372,20 @@ elif has_pty; then
 	expect 0
 	raw=
 fi
+# The generator writes binary records, which it refuses to put on a
+# terminal or a console.
+start "generator on a terminal"
+if has_pty; then
+	printf 'mkuserbbs: will not write records to a terminal: mkuserbbs > USER.BBS\n' >want.out
+	script -qec "$emulator $mkuserbbs_bin" /dev/null </dev/null >tty.out 2>&1
+	status=$?
+	/usr/bin/python3 "$src/tests/screen.py" <tty.out >got.out
+	: >got.err
+	raw=1
+	expect 2
+	raw=
+fi
+
 # In a file the bytes stay as they are, a line feed or carriage return in
 # a name too, on Windows as well; only the line end is the platform's.
 start "control bytes in a file"

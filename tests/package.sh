@@ -1,7 +1,12 @@
 #!/bin/sh
 # Builds the Debian package of a build, unpacks it into a scratch folder,
-# lists it, and checks that it holds the program and the gzipped manual page,
-# is for the machine ARCH (default: this one's) and depends on its C library.
+# lists it, and checks it: the program, the gzipped manual page, the
+# copyright file and the changelog; the machine ARCH (default: this one's);
+# a Depends that names the package of every library in the binary's NEEDED
+# entries, the C library at the newest symbol version the binary takes from
+# it; and lintian, which may report nothing but the placeholder maintainer's
+# address (bogus-mail-host, in the control file and the changelog), unless a
+# packager has set a real one (USERLIST_MAINTAINER).
 #
 #	package.sh BUILD_DIR [ARCH]
 set -eu
@@ -15,8 +20,44 @@ dpkg-deb -x "$deb" "$root"
 echo "$(basename "$deb"):"
 dpkg-deb -f "$deb" Package Version Architecture Maintainer Depends Description
 (cd "$root" && find . -type f | sort)
-test -x "$root/usr/bin/userlist"
-gzip -t "$root/usr/share/man/man1/userlist.1.gz"
-dpkg-deb -f "$deb" Depends | grep -q '^libc6 (>= 2\.[0-9]*)'
-[ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || { echo "package: not for $arch"; exit 1; }
-echo "package: 1 passed, 0 failed"
+failed=0
+fail() { echo "FAIL: package: $*"; failed=$((failed + 1)); }
+
+bin=$root/usr/bin/userlist
+test -x "$bin" || fail "no /usr/bin/userlist"
+gzip -t "$root/usr/share/man/man1/userlist.1.gz" || fail "no gzipped manual page"
+gzip -t "$root/usr/share/doc/userlist/changelog.gz" || fail "no gzipped changelog"
+grep -q '^License: Expat' "$root/usr/share/doc/userlist/copyright" || fail "no copyright file"
+[ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "not for $arch"
+
+# NEEDED against Depends: each library's package, at the version its
+# symbols ask for.
+depends=$(dpkg-deb -f "$deb" Depends)
+for lib in $(readelf -dW "$bin" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p'); do
+	case $lib in
+	libc.so.6)
+		newest=$(readelf -W --dyn-syms "$bin" | grep -o '@GLIBC_[0-9.]*' | sed 's/@GLIBC_//' |
+			sort -uV | tail -n 1)
+		echo "$depends" | grep -q "libc6 (>= $newest)" ||
+			fail "needs $lib at GLIBC_$newest; Depends: $depends"
+		;;
+	libgcc_s.so.1) echo "$depends" | grep -q 'libgcc-s1' || fail "needs $lib; Depends: $depends" ;;
+	libstdc++.so.6) echo "$depends" | grep -q 'libstdc++6' || fail "needs $lib; Depends: $depends" ;;
+	*) fail "needs $lib, which this check knows no package for" ;;
+	esac
+done
+
+if command -v lintian >/dev/null; then
+	allowed=
+	case $(dpkg-deb -f "$deb" Maintainer) in
+	*@localhost*) allowed=bogus-mail-host,bogus-mail-host-in-debian-changelog ;;
+	esac
+	tags=$(lintian --no-cfg ${allowed:+--suppress-tags "$allowed"} "$deb" 2>&1 |
+		grep -v 'running with root privileges is not recommended' || true)
+	[ -z "$tags" ] || fail "lintian: $tags"
+elif [ "${USERLIST_NEED_ALL-}" = 1 ]; then
+	fail "this machine lacks lintian (USERLIST_NEED_ALL=1)"
+else
+	echo "skipped: lintian: this machine lacks lintian"
+fi
+[ "$failed" = 0 ] && echo "package: passed" || exit 1

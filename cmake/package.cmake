@@ -1,0 +1,121 @@
+# What each platform's users install: the Debian package and the static
+# archive for Linux, the zip for Windows. Included by the top CMakeLists.
+include(GNUInstallDirs)
+
+set(USERLIST_MAINTAINER "userlist maintainers <userlist@localhost>" CACHE STRING
+	"The packages' maintainer, name and address, as a packager sets it")
+
+# The time stamp of every file in the packages: SOURCE_DATE_EPOCH, or the
+# time of the commit built, so that two builds of it give the same bytes.
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+	set(USERLIST_EPOCH $ENV{SOURCE_DATE_EPOCH})
+else()
+	execute_process(COMMAND git log -1 --format=%ct WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+		OUTPUT_VARIABLE USERLIST_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+	if(NOT USERLIST_EPOCH)
+		set(USERLIST_EPOCH 0)
+	endif()
+endif()
+
+# Debian's name of the machine: a cross build's toolchain file sets it.
+if(NOT USERLIST_ARCH AND NOT WIN32)
+	execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE USERLIST_ARCH
+		OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+endif()
+
+# The licence, as Debian's machine-readable copyright file has it.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
+string(REGEX REPLACE "^.*Copyright \\(c\\) ([^\n]*)\n\n" "" permission "${licence}")
+string(REGEX MATCH "Copyright \\(c\\) ([^\n]*)" _ "${licence}")
+set(holders ${CMAKE_MATCH_1})
+string(REGEX REPLACE "\n\n" "\n.\n" permission "${permission}")
+string(REGEX REPLACE "\n$" "" permission "${permission}")
+string(REPLACE "\n" "\n " permission " ${permission}")
+file(WRITE ${PROJECT_BINARY_DIR}/copyright
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: userlist
+
+Files: *
+Copyright: ${holders}
+License: Expat
+${permission}
+")
+
+# The changelog, signed by the packages' maintainer.
+file(READ ${PROJECT_SOURCE_DIR}/docs/changelog changelog)
+string(REGEX REPLACE "\n -- [^<]*<[^>]*>" "\n -- ${USERLIST_MAINTAINER}" changelog "${changelog}")
+file(WRITE ${PROJECT_BINARY_DIR}/changelog "${changelog}")
+
+if(WIN32)
+	# One folder, as the zip holds it: the tool, the generator to try it
+	# on, the example user file, a readme for Windows users, the licence
+	# and the manual, which CPack renders as text.
+	install(TARGETS userlist mkuserbbs RUNTIME DESTINATION .)
+	install(FILES examples/USER.BBS docs/userlist.1 DESTINATION .)
+	install(FILES docs/windows-readme.txt DESTINATION . RENAME README.TXT)
+	install(FILES LICENSE DESTINATION . RENAME LICENSE.TXT)
+	# Version resources, which Explorer shows in a file's properties.
+	string(REPLACE "." "," version_commas "${PROJECT_VERSION}.0")
+	foreach(program IN ITEMS userlist mkuserbbs)
+		if(program STREQUAL "userlist")
+			set(description "Lists the users of a bulletin board's USER.BBS")
+		else()
+			set(description "Writes an example USER.BBS of invented users")
+		endif()
+		configure_file(${PROJECT_SOURCE_DIR}/cmake/version.rc.in
+			${PROJECT_BINARY_DIR}/${program}.rc @ONLY)
+	endforeach()
+else()
+	install(TARGETS userlist RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+	install(FILES docs/userlist.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+	install(FILES ${PROJECT_BINARY_DIR}/copyright ${PROJECT_BINARY_DIR}/changelog
+		DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/userlist)
+
+	# userlist-VERSION-linux-ARCH.tar.gz: the static binary, stripped,
+	# with the manual page, the README and the licence, every file of the
+	# commit's time and owned by root, in a fixed order.
+	set(archive ${PROJECT_NAME}-${PROJECT_VERSION}-linux-${USERLIST_ARCH})
+	add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/${archive}.tar.gz
+		COMMAND ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:userlist_static> -DSTRIP=${CMAKE_STRIP}
+			-DSOURCE=${PROJECT_SOURCE_DIR} -DNAME=${archive} -DEPOCH=${USERLIST_EPOCH}
+			-P ${PROJECT_SOURCE_DIR}/cmake/archive.cmake
+		DEPENDS userlist_static docs/userlist.1 README.md LICENSE cmake/archive.cmake
+		WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
+		COMMENT "Archive ${archive}.tar.gz")
+	add_custom_target(archive ALL DEPENDS ${PROJECT_BINARY_DIR}/${archive}.tar.gz)
+endif()
+
+set(CPACK_PACKAGE_NAME userlist)
+set(CPACK_PACKAGE_CONTACT "${USERLIST_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "list the users of a bulletin board's USER.BBS")
+set(CPACK_PACKAGE_DESCRIPTION "userlist reads a bulletin board's user file, USER.BBS, from the
+current directory and prints one fixed-width line per user: level letter and
+three texts of the record. A level letter lists the users of one level only.")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${USERLIST_ARCH})
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_USERLIST_EPOCH ${USERLIST_EPOCH})
+if(CMAKE_CROSSCOMPILING)
+	# dpkg-shlibdeps cannot read a foreign binary against the host's
+	# packages: the configuration file works Depends out itself.
+	set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+	set(CPACK_USERLIST_READELF ${CMAKE_READELF})
+	set(CPACK_USERLIST_BINARY ${PROJECT_BINARY_DIR}/userlist)
+endif()
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack-config.cmake)
+set(CPACK_STRIP_FILES ON)
+# Debian keeps manual pages and changelogs gzipped, and Windows has no
+# reader for manual pages: done in the staging folder, so that a plain
+# install keeps the files as they are.
+if(WIN32)
+	set(CPACK_GENERATOR ZIP)
+	set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-windows-x64)
+	set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+	set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/render-man.cmake)
+else()
+	set(CPACK_GENERATOR DEB)
+	set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+	set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/gzip-man.cmake)
+endif()
+include(CPack)
