@@ -41,6 +41,7 @@ for lib in $(readelf -dW "$bin" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p');
 		echo "$depends" | grep -q "libc6 (>= $newest)" ||
 			fail "needs $lib at GLIBC_$newest; Depends: $depends"
 		;;
+	ld-*.so* | ld.so.*) echo "$depends" | grep -q 'libc6 ' || fail "needs $lib; Depends: $depends" ;;
 	libgcc_s.so.1) echo "$depends" | grep -q 'libgcc-s1' || fail "needs $lib; Depends: $depends" ;;
 	libstdc++.so.6) echo "$depends" | grep -q 'libstdc++6' || fail "needs $lib; Depends: $depends" ;;
 	*) fail "needs $lib, which this check knows no package for" ;;
