@@ -70,7 +70,8 @@ else()
 	install(FILES docs/userlist.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 	install(FILES ${PROJECT_BINARY_DIR}/copyright ${PROJECT_BINARY_DIR}/changelog
 		DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/userlist)
-
+endif()
+if(TARGET userlist_static)
 	# userlist-VERSION-linux-ARCH.tar.gz: the static binary, stripped,
 	# with the manual page, the README and the licence, every file of the
 	# commit's time and owned by root, in a fixed order.
