@@ -280,15 +280,27 @@ TEST_F(ScanTest, ReportsFollowHeldLinesInOneFile)
 
 // A read takes many chunks: a file of N records takes far fewer than N / 100
 // reads, and the header read costs none of its own.
+// With a block smaller than a chunk, as DOS's 4 KiB, each chunk of 100
+// records is one read straight into the chunk buffer: N / 100 reads.
 TEST_F(ScanTest, ReadsManyChunksAtOnce)
 {
-	for (unsigned code : {0u, 12u}) {
-		std::string file = make_user_file(users(10'000), code);
+	const struct {
+		unsigned code;
+		std::size_t block;
+		int reads;  // at most, for 10,000 records
+	} cases[] = {
+	    {0, READ_BLOCK, 10'000 * 180 / 100'000 + 2},
+	    {12, READ_BLOCK, 10'000 * 240 / 100'000 + 2},
+	    {0, 4096, 10'000 / 100 + 2},
+	    {13, 4096, 10'000 / 100 + 2},
+	};
+	for (auto c : cases) {
+		std::string file = make_user_file(users(10'000), c.code);
 		Script s;
 		s.data = file;
-		Scan got = scan(s, take_all);
+		Scan got = scan(s, take_all, c.block);
 		EXPECT_EQ(got.err, "End of input.\n");
-		EXPECT_LE(s.reads, static_cast<int>(file.size() / 100'000 + 2)) << "code " << code;
+		EXPECT_LE(s.reads, c.reads) << "code " << c.code << ", block " << c.block;
 	}
 }
 
