@@ -1,13 +1,16 @@
 // Fuzzes the lister alone on a buffer of exactly its records: byte 0 is the
 // record-length code, byte 1 the level argument, the rest the records. Each
 // selected record's line must be what printf makes of the texts that lie
-// inside the record; with the terminal's marks on, with control bytes as "?".
+// inside the record; with the terminal's marks on, with control bytes as "?";
+// and with a code page too, that line with each byte from 0x80 up as its
+// character, in UTF-8, which is read back here a character at a time.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "codepage.h"
 #include "harness.h"
 #include "level.h"
 #include "lister.h"
@@ -42,6 +45,35 @@ static std::string expected(const std::uint8_t *buf, int count, unsigned rec_len
 	return want;
 }
 
+// Whether utf8 is the bytes of want, each from 0x80 up as its character in
+// page: the same number of characters, none of them cut.
+static bool same_characters(const std::string &utf8, const std::string &want, const CodePage *page)
+{
+	std::size_t at = 0;
+	for (char w : want) {
+		auto b = static_cast<unsigned char>(w);
+		if (at >= utf8.size())
+			return false;
+		auto lead = static_cast<unsigned char>(utf8[at]);
+		if (b < 0x80) {
+			if (lead != b)
+				return false;
+			at++;
+			continue;
+		}
+		std::size_t n = lead >= 0xE0 ? 3 : 2;
+		if ((lead & 0xC0) != 0xC0 || at + n > utf8.size())
+			return false;
+		unsigned c = lead & (n == 3 ? 0x0F : 0x1F);
+		for (std::size_t i = 1; i < n; i++)
+			c = c << 6 | (static_cast<unsigned char>(utf8[at + i]) & 0x3F);
+		if (c != page->chars[b - 0x80])
+			return false;
+		at += n;
+	}
+	return at == utf8.size();
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
 	if (size < 2)
@@ -67,6 +99,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 		std::string listing = end_redirect(out);
 		CHECK(listing == expected(buf, count, rec_len));
 	}
+	const CodePage *page = &CODE_PAGES[rec_len / REC_LEN_UNIT % CODE_PAGE_COUNT];
+	list_to_terminal(true, page);
+	Redirect out = begin_redirect(1);
+	list_records(buf, count, rec_len);
+	std::string listing = end_redirect(out);
+	list_to_terminal(false);
+	CHECK(same_characters(listing, expected(buf, count, rec_len), page));
 	std::free(buf);
 	return 0;
 }
