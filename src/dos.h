@@ -2,12 +2,20 @@
 #ifndef USERLIST_DOS_H
 #define USERLIST_DOS_H
 
+#include <cstdint>
+
 // The registers of a call: the function in ah (and al), its arguments in
 // bx, cx and dx, offsets into the program's one segment; DOS's results
 // come back in them.
 struct DosRegs {
 	unsigned short ax, bx, cx, dx;
 };
+
+// The offset of p in the program's one segment, as DOS takes it in a register.
+inline unsigned short offset_of(const void *p)
+{
+	return static_cast<unsigned short>(reinterpret_cast<std::uintptr_t>(p));
+}
 
 // Calls DOS; false when it sets the carry flag, its error code in ax.
 bool dos_call(DosRegs *r);

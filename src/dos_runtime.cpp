@@ -190,8 +190,7 @@ FILE *stderr = reinterpret_cast<FILE *>(&err);
 
 static bool write_handle(DosStream *s, const char *p, std::size_t size)
 {
-	DosRegs r{0x4000, s->handle, static_cast<unsigned short>(size),
-		  static_cast<unsigned short>(reinterpret_cast<std::uintptr_t>(p))};
+	DosRegs r{0x4000, s->handle, static_cast<unsigned short>(size), offset_of(p)};
 	if (size > 0 && (!dos_call(&r) || r.ax != size))
 		s->error = true;
 	return !s->error;

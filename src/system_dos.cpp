@@ -6,11 +6,6 @@
 #include "dos.h"
 #include "system.h"
 
-static unsigned short offset_of(const void *p)
-{
-	return static_cast<unsigned short>(reinterpret_cast<std::uintptr_t>(p));
-}
-
 // Opens name with access mode 0 (read), 1 (write) or 2 (both), in the
 // compatibility sharing mode; the handle, or -1.
 static int open_file(const char *name, unsigned char mode)

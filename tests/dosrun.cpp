@@ -15,11 +15,6 @@
 
 #include "dos.h"
 
-static unsigned short offset_of(const void *p)
-{
-	return static_cast<unsigned short>(reinterpret_cast<std::uintptr_t>(p));
-}
-
 static unsigned short segment()
 {
 	unsigned short cs;
