@@ -1,11 +1,6 @@
 #include "codepage.h"
 
-// Upper-cased by the rule of the level letters, a to z only, so that the
-// setting means the same in every locale.
-static char upper(char c)
-{
-	return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
+#include "level.h"
 
 static bool same(const char *a, const char *b)
 {

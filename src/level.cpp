@@ -6,13 +6,6 @@
 
 std::int16_t level_filter = LEVEL_ALL;
 
-// Only a to z are folded: a level letter is never anything else, and a
-// locale must not turn some byte from 0x80 upwards into one.
-static char upper(char c)
-{
-	return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 void select_level(int argc, const char *const argv[])
 {
 	const char *arg = nullptr;

@@ -26,13 +26,15 @@ void list_to_terminal(bool on, const CodePage *page)
 	code_page = on ? page : nullptr;
 }
 
-void flush_listing()
+bool flush_listing()
 {
 	if (used > 0 && code_page != nullptr)
 		write_terminal(lines, used);
 	else if (used > 0)
 		std::fwrite(lines, 1, used, stdout);
 	used = 0;
+	// The stream keeps the error of any write, so one test covers them all.
+	return std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
 }
 
 // A column is filled without a branch on its bytes, so that a line costs a
@@ -194,21 +196,12 @@ USERLIST_INLINE static void put_line(char *line, char letter, const unsigned cha
 	std::memcpy(p - 1, LINE_END, sizeof LINE_END - 1);
 }
 
-void format_listing_line(char *line, char letter, const unsigned char *rec, unsigned rec_len,
-			 bool marks)
-{
-	if (marks)
-		put_line<true>(line, letter, rec, rec_len);
-	else
-		put_line<false>(line, letter, rec, rec_len);
-}
-
 // The walk is made once for each way of showing the texts, so that the
 // choice costs one test a call. In UTF-8 a line is put together with its
 // marks as everywhere, each byte one character, and then written out in
 // UTF-8: a column keeps its width in characters, and no character is cut.
 template <bool MARKS, bool UTF8>
-static void walk(const unsigned char *buf, int record_count, unsigned rec_len)
+static bool walk(const unsigned char *buf, int record_count, unsigned rec_len)
 {
 	constexpr std::size_t ROOM = UTF8 ? UTF8_LINE_ROOM : LINE_ROOM;
 
@@ -218,8 +211,8 @@ static void walk(const unsigned char *buf, int record_count, unsigned rec_len)
 
 		if (level_filter != LEVEL_ALL && level != level_filter)
 			continue;
-		if (used > sizeof lines - ROOM)
-			flush_listing();
+		if (used > sizeof lines - ROOM && !flush_listing())
+			return false;
 		if constexpr (UTF8) {
 			char line[LINE_ROOM];
 			put_line<true>(line, level_letter(level), rec, rec_len);
@@ -229,17 +222,14 @@ static void walk(const unsigned char *buf, int record_count, unsigned rec_len)
 			used += LINE_SIZE;
 		}
 	}
+	return true;
 }
 
-void list_records(const unsigned char *buf, int record_count, unsigned rec_len)
+bool list_records(const unsigned char *buf, int record_count, unsigned rec_len)
 {
-	if (!terminal) {
-		walk<false, false>(buf, record_count, rec_len);
-		return;
-	}
-	if (code_page != nullptr)
-		walk<true, true>(buf, record_count, rec_len);
-	else
-		walk<true, false>(buf, record_count, rec_len);
-	flush_listing();
+	if (!terminal)
+		return walk<false, false>(buf, record_count, rec_len);
+	bool ok = code_page != nullptr ? walk<true, true>(buf, record_count, rec_len)
+				       : walk<true, false>(buf, record_count, rec_len);
+	return flush_listing() && ok;
 }

@@ -12,7 +12,7 @@
 inline constexpr std::size_t LINE_TEXT = 1 + 1 + COL1_WIDTH + 1 + COL2_WIDTH + 1 + COL3_WIDTH;
 inline constexpr std::size_t LINE_SIZE = LINE_TEXT + sizeof LINE_END - 1;
 
-// Room for a line as format_listing_line writes it: the columns go out in
+// Room for a line as the lister puts it together: the columns go out in
 // whole vectors of sixteen bytes, and the last one reaches byte 63.
 inline constexpr std::size_t LINE_ROOM = LINE_TEXT - COL3_WIDTH + 16;
 static_assert(LINE_ROOM >= LINE_SIZE);
@@ -32,16 +32,13 @@ inline constexpr std::size_t UTF8_LINE_ROOM =
 void list_to_terminal(bool on, const CodePage *page = nullptr);
 
 // Writes out the lines that the lister holds; before anything else is
-// written to standard output or error, and at the end.
-void flush_listing();
-
-// Writes the LINE_SIZE bytes of the line of the record at rec into line,
-// which has room for LINE_ROOM; the byte past the line is left undefined.
-void format_listing_line(char *line, char letter, const unsigned char *rec, unsigned rec_len,
-			 bool marks = false);
+// written to standard output or error, and at the end. False when standard
+// output has refused a write, this one or an earlier one.
+bool flush_listing();
 
 // Lists on standard output the selected records among the record_count
-// records of rec_len bytes that lie back to back in buf.
-void list_records(const unsigned char *buf, int record_count, unsigned rec_len);
+// records of rec_len bytes that lie back to back in buf; false, at once,
+// when standard output refuses a write.
+bool list_records(const unsigned char *buf, int record_count, unsigned rec_len);
 
 #endif

@@ -58,15 +58,9 @@ int main(int argc, char *argv[])
 		report_file_error(OPEN_ERROR);
 		return 1;
 	}
+	// The scan writes out and checks the last lines itself, before its
+	// closing line.
 	int status = list_user_file(fd, read_at, take_heap) ? 0 : 1;
 	close_user_file(fd);
-
-	// A listing that could not be written is a failure: the stream keeps
-	// the error of any write, so one test here covers every line.
-	flush_listing();
-	if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-		report_file_error("\n\tError writing standard output\n");
-		status = 1;
-	}
 	return status;
 }

@@ -13,29 +13,42 @@ unsigned char header_record[MAX_REC_LEN];
 
 static unsigned char read_block[READ_BLOCK];
 
+static const char WRITE_ERROR[] = "\n\tError writing standard output\n";
+
 void report_file_error(const char *msg)
 {
 	// Whatever the listing holds goes first, so that output and errors
 	// sent to one file keep the order in which they happened.
 	flush_listing();
-	std::fflush(stdout);
 	std::fputs("\nFile I/O Error!", stderr);
 	std::fputs(msg, stderr);
+}
+
+// Writes out the lines held; false, once reported, when standard output
+// has refused a write.
+static bool flush_output()
+{
+	if (flush_listing())
+		return true;
+	report_file_error(WRITE_ERROR);
+	return false;
 }
 
 static void report_read_error(std::int64_t record)
 {
 	char msg[64];
 
+	flush_output();
 	std::snprintf(msg, sizeof msg, "\n\tError reading %s (%" PRId64 ")\n", USER_FILE, record);
 	report_file_error(msg);
 }
 
-static void report_end()
+static bool report_end()
 {
-	flush_listing();
-	std::fflush(stdout);
+	if (!flush_output())
+		return false;
 	std::fputs("End of input.\n", stderr);
+	return true;
 }
 
 Chunk choose_chunk(unsigned rec_len, TakeHeap take)
@@ -48,7 +61,11 @@ Chunk choose_chunk(unsigned rec_len, TakeHeap take)
 	return {header_record, 1};
 }
 
-bool scan_user_file(Reader *r, unsigned char *chunk_buffer, int chunk_capacity, unsigned rec_len)
+// Lists the file from its start; false when a read or a write failed. A
+// write that fails ends the scan at once: nothing more is read for a
+// listing that can no longer go anywhere.
+static bool scan_user_file(Reader *r, unsigned char *chunk_buffer, int chunk_capacity,
+			   unsigned rec_len)
 {
 	std::size_t want = static_cast<std::size_t>(chunk_capacity) * rec_len;
 
@@ -65,14 +82,13 @@ bool scan_user_file(Reader *r, unsigned char *chunk_buffer, int chunk_capacity, 
 			report_read_error(first + n + 1);
 			return false;
 		}
-		if (n > 0)
-			list_records(chunk, n, rec_len);
-		if (r->eof) {
-			report_end();
-			return true;
+		if (n > 0 && !list_records(chunk, n, rec_len)) {
+			report_file_error(WRITE_ERROR);
+			return false;
 		}
-		if (n == 0)
-			return true;
+		// A read comes up short only at the end or on an error.
+		if (r->eof)
+			return report_end();
 	}
 }
 

@@ -26,19 +26,16 @@ struct Chunk {
 // or nullptr when the heap refuses.
 using TakeHeap = void *(*)(std::size_t size);
 
-// Writes "\nFile I/O Error!" and then msg to standard error.
+// Writes out the lines held, then "\nFile I/O Error!" and msg to standard error.
 void report_file_error(const char *msg);
 
 // Room for 100 records if the heap has it, else 10, else header_record's one.
 Chunk choose_chunk(unsigned rec_len, TakeHeap take);
 
-// Lists the file from its start; false when a read failed.
-bool scan_user_file(Reader *r, unsigned char *chunk_buffer, int chunk_capacity, unsigned rec_len);
-
 // Takes the record length from the first record of the file fd, read
 // through read_at, and scans the file with the largest chunk buffer that
-// take gives; false when a read failed. The reader uses block bytes of its
-// block: less makes records larger than the block easy to reach.
+// take gives; false, once reported, when a read or a write failed. The reader uses block bytes of
+// its block: less makes records larger than the block easy to reach.
 bool list_user_file(int fd, ReadAt read_at, TakeHeap take, std::size_t block = READ_BLOCK);
 
 #endif

@@ -40,6 +40,9 @@ inline constexpr char LEVEL_LETTERS[] = "DLNWPFECA-SHT";
 inline constexpr std::size_t LEVEL_COUNT = sizeof LEVEL_LETTERS - 1;
 inline constexpr std::int16_t LEVEL_T = -2;
 inline constexpr std::int16_t LEVEL_ALL = -1;  // a filter value: every level
+// The level of a record too short to hold one: a level without a letter,
+// listed only when every level is.
+inline constexpr std::int16_t LEVEL_NONE = -1;
 
 unsigned rec_len_from_code(std::uint8_t code);
 
@@ -53,14 +56,14 @@ inline char level_letter(std::int16_t level)
 	return ' ';
 }
 
-// The level of the record at rec; LEVEL_ALL, which no letter selects, when
+// The level of the record at rec; LEVEL_NONE when
 // the level word does not lie wholly inside the record's rec_len bytes.
 inline std::int16_t record_level(const unsigned char *rec, unsigned rec_len)
 {
 	constexpr std::size_t at = offsetof(UserRecord, level);
 
 	if (rec_len < at + 2)
-		return LEVEL_ALL;
+		return LEVEL_NONE;
 	return static_cast<std::int16_t>(rec[at] | rec[at + 1] << 8);
 }
 

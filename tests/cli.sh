@@ -128,8 +128,7 @@ if shell_closes; then
 	$wrap "$userlist" >&- 2>got.err
 	status=$?
 	: >got.out
-	end
-	printf '\nFile I/O Error!\n\tError writing standard output\n' >>want.err
+	write_error
 	expect 1
 	cmp -s USER.BBS before || fail "USER.BBS was changed"
 fi
@@ -177,8 +176,32 @@ if unix_only "/dev/full"; then
 	$wrap "$userlist" >/dev/full 2>got.err
 	status=$?
 	: >got.out
-	end
-	printf '\nFile I/O Error!\n\tError writing standard output\n' >>want.err
+	write_error
+	expect 1
+fi
+
+# A write that fails ends the run at once: the user file here never ends,
+# so a scan that went on reading after it would never stop.
+start "standard output full, user file endless"
+if unix_only "/dev/full and /dev/zero"; then
+	ln -s /dev/zero USER.BBS
+	timeout 60 $wrap "$userlist" >/dev/full 2>got.err </dev/null
+	status=$?
+	: >got.out
+	write_error
+	expect 1
+fi
+
+# A caller that ignores SIGPIPE, as many start their children, sees the
+# closed pipe as a failed write, which ends the run the same way.
+start "pipe closed early, SIGPIPE ignored"
+if unix_only "/dev/zero and SIGPIPE"; then
+	ln -s /dev/zero USER.BBS
+	for i in 1 2 3 4 5 6 7 8 9 10; do printf 'D%61s\n' ''; done >want.out
+	{ timeout 60 env --ignore-signal=PIPE $wrap "$userlist" 2>got.err </dev/null
+		echo $? >status.txt; } | head -c 630 >got.out
+	status=$(cat status.txt)
+	write_error
 	expect 1
 fi
 
@@ -591,7 +614,7 @@ without() {
 	case $1 in *out*) ;; *) cp "$listing" want.out ;; esac
 	case $1 in
 	*err*) ;;
-	*out*) end && printf '\nFile I/O Error!\n\tError writing standard output\n' >>want.err ;;
+	*out*) write_error ;;
 	*) end ;;
 	esac
 	$wrap "$nostd" "$1" "$(basename "$userlist")" >got.out 2>got.err </dev/null

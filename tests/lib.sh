@@ -128,6 +128,10 @@ open_error() {
 	printf '\nFile I/O Error!\n\tError opening USER.BBS\n' >>want.err
 }
 
+write_error() {
+	printf '\nFile I/O Error!\n\tError writing standard output\n' >>want.err
+}
+
 read_error() {
 	printf '\nFile I/O Error!\n\tError reading USER.BBS (%s)\n' "$1" >>want.err
 }

@@ -44,22 +44,16 @@ TEST(FormatListingLine, TextsAgainstPrintf)
 		users.push_back({8, "y", "", letters.substr(2, len)});
 	}
 	for (auto &u : users) {
-		unsigned char rec[180];
-		put_user(rec, sizeof rec, u);
-		char line[LINE_ROOM];
-		format_listing_line(line, level_letter(u.level), rec, sizeof rec);
-		EXPECT_EQ(std::string(line, LINE_SIZE), line_of(u)) << "name [" << u.name << "]";
+		std::string file = make_user_file({u}, 0);
+		EXPECT_EQ(listing(file, 1, 180), line_of(u)) << "name [" << u.name << "]";
 	}
 }
 
 TEST(FormatListingLine, EmptyTextsAreSpaces)
 {
-	unsigned char rec[180] = {};
-	char line[LINE_ROOM];
-	format_listing_line(line, 'D', rec, sizeof rec);
 	std::string want(62, ' ');
 	want[0] = 'D';
-	EXPECT_EQ(std::string(line, LINE_SIZE), want + LINE_END);
+	EXPECT_EQ(listing(std::string(180, '\0'), 1, 180), want + LINE_END);
 }
 
 static const std::vector<User> EVERY_LEVEL = {
@@ -118,6 +112,55 @@ TEST(ListRecords, ManyRecordsInOneCall)
 	EXPECT_EQ(redirected(out), want);
 	end_redirect(out);
 	list_to_terminal(false);
+}
+
+#ifdef __GLIBC__
+static int writes;
+
+static ssize_t count_write(void *, const char *, std::size_t size)
+{
+	writes++;
+	return static_cast<ssize_t>(size);
+}
+#endif
+
+// Off a terminal the lines go out a block at a time, a write for some two
+// thousand lines; on one, a write for each call, before it returns.
+// Standard output is a stream whose writes are counted.
+TEST(ListRecords, OneWriteForEachBlock)
+{
+#ifndef __GLIBC__
+	GTEST_SKIP() << "counting the writes takes glibc's fopencookie";
+#else
+	std::vector<User> users;
+	for (int i = 0; i < 10'000; i++)
+		users.push_back({3, "user " + std::to_string(i), "", ""});
+	std::string file = make_user_file(users, 0);
+	auto records = reinterpret_cast<const unsigned char *>(file.data());
+	level_filter = LEVEL_ALL;
+
+	std::FILE *saved = stdout;
+	std::FILE *counted = fopencookie(nullptr, "w", {nullptr, count_write, nullptr, nullptr});
+	ASSERT_NE(counted, nullptr);
+	std::setvbuf(counted, nullptr, _IONBF, 0);
+	stdout = counted;
+	writes = 0;
+	list_records(records, 10'000, 180);
+	flush_listing();
+	int off_terminal = writes;
+	list_to_terminal(true);
+	writes = 0;
+	for (int call = 0; call < 3; call++)
+		list_records(records + call * 10 * 180, 10, 180);
+	int on_terminal = writes;
+	list_to_terminal(false);
+	stdout = saved;
+	std::fclose(counted);
+
+	constexpr std::size_t per_write = LINE_BLOCK / LINE_SIZE - 1;
+	EXPECT_EQ(off_terminal, (10'000 + per_write - 1) / per_write);
+	EXPECT_EQ(on_terminal, 3);
+#endif
 }
 
 // A record shorter than its fields gives only what lies inside it: texts

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
 #include <vector>
 
@@ -278,21 +280,21 @@ TEST_F(ScanTest, ReportsFollowHeldLinesInOneFile)
 	}
 }
 
-// A read takes many chunks: a file of N records takes far fewer than N / 100
-// reads, and the header read costs none of its own.
-// With a block smaller than a chunk, as DOS's 4 KiB, each chunk of 100
-// records is one read straight into the chunk buffer: N / 100 reads.
+// A read takes many chunks: as many whole chunks as the reader's block
+// holds, the header read costing none of its own, and one more read meets
+// the end. With a block smaller than a chunk, as DOS's 4 KiB, each chunk of
+// 100 records is one read straight into the chunk buffer, after the header's.
 TEST_F(ScanTest, ReadsManyChunksAtOnce)
 {
 	const struct {
 		unsigned code;
 		std::size_t block;
-		int reads;  // at most, for 10,000 records
+		int reads;  // for 10,000 records
 	} cases[] = {
-	    {0, READ_BLOCK, 10'000 * 180 / 100'000 + 2},
-	    {12, READ_BLOCK, 10'000 * 240 / 100'000 + 2},
-	    {0, 4096, 10'000 / 100 + 2},
-	    {13, 4096, 10'000 / 100 + 2},
+	    {0, READ_BLOCK, 15 + 1},   // 7 chunks of 18,000 bytes a read
+	    {12, READ_BLOCK, 20 + 1},  // 5 chunks of 24,000 bytes a read
+	    {0, 4096, 1 + 100 + 1},
+	    {13, 4096, 1 + 100 + 1},
 	};
 	for (auto c : cases) {
 		std::string file = make_user_file(users(10'000), c.code);
@@ -300,7 +302,7 @@ TEST_F(ScanTest, ReadsManyChunksAtOnce)
 		s.data = file;
 		Scan got = scan(s, take_all, c.block);
 		EXPECT_EQ(got.err, "End of input.\n");
-		EXPECT_LE(s.reads, c.reads) << "code " << c.code << ", block " << c.block;
+		EXPECT_EQ(s.reads, c.reads) << "code " << c.code << ", block " << c.block;
 	}
 }
 
@@ -354,4 +356,38 @@ TEST_F(ScanTest, ReadErrorPastFourGiBNumbersRecord)
 	Scan got = scan(s, take_all);
 	EXPECT_FALSE(got.ok);
 	EXPECT_EQ(got.err, "\nFile I/O Error!\n\tError reading USER.BBS (25000001)\n");
+}
+
+#ifdef _WIN32
+static const char NULL_DEVICE[] = "NUL";
+#else
+static const char NULL_DEVICE[] = "/dev/null";
+#endif
+
+// A write that fails ends the scan at once: its report, no closing line,
+// and no read after the chunk whose lines could not be written. Standard
+// output is the null device opened for reading, which refuses every write
+// as a full disk does. The first block of lines is full at about the
+// 2,080th line, which the third read of the file brings; the file takes 30.
+TEST_F(ScanTest, FailedWriteEndsTheScan)
+{
+	std::string file = make_user_file(users(20'000), 0);
+	Script s;
+	s.data = file;
+	use_script(s);
+	std::fflush(stdout);
+	int saved = dup(1), refuses = open(NULL_DEVICE, O_RDONLY);
+	ASSERT_GE(saved, 0);
+	ASSERT_GE(refuses, 0);
+	ASSERT_GE(dup2(refuses, 1), 0);
+	Redirect err = begin_redirect(2);
+	bool ok = list_user_file(0, script_read_at, take_all);
+	std::string got = end_redirect(err);
+	std::clearerr(stdout);
+	dup2(saved, 1);
+	close(saved);
+	close(refuses);
+	EXPECT_FALSE(ok);
+	EXPECT_EQ(got, "\nFile I/O Error!\n\tError writing standard output\n");
+	EXPECT_LE(s.reads, 3);
 }

@@ -53,7 +53,7 @@ TEST(RecordLevel, ShortRecordHasNone)
 	unsigned char rec[160] = {};
 	rec[140] = 3;
 	EXPECT_EQ(record_level(rec, 142), 3);
-	EXPECT_EQ(record_level(rec, 141), LEVEL_ALL);
-	EXPECT_EQ(record_level(rec, 140), LEVEL_ALL);
-	EXPECT_EQ(record_level(rec, 20), LEVEL_ALL);
+	EXPECT_EQ(record_level(rec, 141), LEVEL_NONE);
+	EXPECT_EQ(record_level(rec, 140), LEVEL_NONE);
+	EXPECT_EQ(record_level(rec, 20), LEVEL_NONE);
 }
