@@ -5,8 +5,10 @@
 // -c sets the record-length code (default 9: records of 180 bytes), -n the number of records (the
 // example users over and over; default: each example user once), -t the bytes of one more record
 // that the file cuts off.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 #include <vector>
 
@@ -35,6 +37,13 @@ static bool to_terminal()
 #else
 	return isatty(1) != 0;
 #endif
+}
+
+// A user file cut short on a full disk must not pass for a whole one.
+static int refused()
+{
+	std::fprintf(stderr, "mkuserbbs: cannot write standard output: %s\n", std::strerror(errno));
+	return 1;
 }
 
 static unsigned long long number(const char *arg, unsigned long long max)
@@ -100,8 +109,12 @@ int main(int argc, char *argv[])
 		}
 		if (done == 0 && size > CODE_AT)
 			block[CODE_AT] = static_cast<unsigned char>(code);
-		std::fwrite(block.data(), 1, size, stdout);
+		if (std::fwrite(block.data(), 1, size, stdout) != size)
+			return refused();
 		done += size;
 	}
-	return std::fclose(stdout) == 0 ? 0 : 1;
+	// The last block may still be in the stream: its close is a write too.
+	if (std::fclose(stdout) != 0)
+		return refused();
+	return 0;
 }

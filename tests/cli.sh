@@ -409,6 +409,19 @@ if has_pty; then
 	raw=
 fi
 
+# A user file cut short on a full disk is a failure, whether the records
+# fail in a block of their own or only at the close.
+start "generator on a full disk"
+if unix_only "/dev/full"; then
+	for n in 2 100000; do
+		printf 'mkuserbbs: cannot write standard output: No space left on device\n' >want.err
+		mkuserbbs -n $n >/dev/full 2>got.err
+		status=$?
+		: >got.out
+		expect 1
+	done
+fi
+
 # In a file the bytes stay as they are, a line feed or carriage return in
 # a name too, on Windows as well; only the line end is the platform's.
 start "control bytes in a file"
