@@ -170,6 +170,46 @@ else
 	skip "hiding the null device takes root and unshare"
 fi
 
+# With four descriptors at most, the three streams and the user file: the
+# guard's own look at the null device must leave the fourth free. The
+# emulator and a wrapper need descriptors of their own.
+start "four descriptors at most"
+if ! unix_only "ulimit -n"; then
+	:
+elif [ -n "$wrap" ]; then
+	skip "${wrap%% *} needs descriptors of its own"
+else
+	cp "$src/examples/USER.BBS" . && cp "$listing" want.out
+	end
+	# Descriptors that the test's caller left open are closed first; the
+	# shell's own redirections would need descriptors past the limit.
+	sh -c 'for fd in 3 4 5 6 7 8 9; do eval "exec $fd>&-"; done
+		ulimit -n 4 && exec "$0"' "$userlist" >got.out 2>got.err </dev/null
+	status=$?
+	expect 0
+fi
+
+# Standard input closed, and a null device that this user may not write,
+# a file of mode 0444 bound over it: the stand-in cannot be had, so the
+# user file is not opened. A mount namespace, root, and an unprivileged user
+# for the run, as root writes any file.
+start "closed standard input, null device not writable"
+if [ $windows = yes ]; then
+	skip "a null device of one's own takes a mount namespace of Linux"
+elif [ "$(id -u)" != 0 ] || ! command -v unshare >/dev/null || ! unshare -m true 2>/dev/null; then
+	skip "binding a file over /dev/null takes root and a mount namespace"
+else
+	cp "$src/examples/USER.BBS" . && cp USER.BBS before
+	: >null && chmod 444 null && chmod 666 USER.BBS
+	timeout 20 unshare -m sh -c 'mount --bind null /dev/null &&
+		exec setpriv --reuid=65534 --regid=65534 --clear-groups "$@" <&-' sh \
+		$emulator "$userlist" >got.out 2>got.err
+	status=$?
+	open_error
+	expect 1
+	cmp -s USER.BBS before || fail "USER.BBS was changed"
+fi
+
 start "standard output full"
 if unix_only "/dev/full"; then
 	cp "$src/examples/USER.BBS" .

@@ -22,6 +22,8 @@ TEST(ChooseCodePage, Names)
 	    {"Raw", true, 0},     {"1252", false, 0},   {"cp", false, 0},     {"437x", false, 0},
 	    {" 437", false, 0},   {"cp 437", false, 0}, {"0437", false, 0},   {"ibm437", false, 0},
 	    {"raw8", false, 0},   {"utf-8", false, 0},  {"43", false, 0},     {"4370", false, 0},
+	    // Only "cp" may come before the number.
+	    {"XP437", false, 0},  {"C8850", false, 0},  {"CX852", false, 0},  {"pc866", false, 0},
 	};
 	for (auto c : cases) {
 		const CodePage *page = &CODE_PAGES[1];

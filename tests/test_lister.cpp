@@ -187,33 +187,38 @@ TEST(ListRecords, ShortRecordsStayInside)
 	}
 }
 
-// Every byte in every column, off a terminal and on one: off,
-// each byte passes unchanged; on, those below 0x20 and 0x7F show as "?".
-// The letter, the separators and the line end are never marked.
+// Every byte at every place of every column, off a terminal and on one:
+// off, each byte passes unchanged; on, those below 0x20 and 0x7F show as
+// "?". The letter, the separators and the line end are never marked.
 TEST(ListRecords, ControlBytesMarkedOnlyOnTerminal)
 {
+	const std::size_t widths[] = {COL1_WIDTH, COL2_WIDTH, COL3_WIDTH};
 	for (bool on : {false, true}) {
 		list_to_terminal(on);
 		for (int column = 0; column < 3; column++) {
 			std::vector<User> users;
 			std::string want;
-			for (int b = 0; b < 256; b++) {
-				std::string text = std::string("a") + static_cast<char>(b) + "z";
-				User u{3, "name", "from", "phone"};
-				(column == 0 ? u.name : column == 1 ? u.from : u.phone) = text;
-				users.push_back(u);
-				bool control = b != 0 && (b < 0x20 || b == 0x7f);
-				if (on && control)
-					text[1] = '?';
-				else if (b == 0)
-					text.resize(1);
-				User shown = u;
-				(column == 0   ? shown.name
-				 : column == 1 ? shown.from
-					       : shown.phone) = text;
-				want += line_of(shown);
-			}
-			EXPECT_EQ(listing(make_user_file(users, 0), 256, 180), want)
+			for (std::size_t at = 0; at < widths[column]; at++)
+				for (int b = 1; b < 256; b++) {
+					// Letters all around the byte, which a mark
+					// that strays to a neighbour changes.
+					std::string text(widths[column], 'a');
+					for (std::size_t i = 0; i < text.size(); i++)
+						text[i] = static_cast<char>('a' + (i + b) % 26);
+					text[at] = static_cast<char>(b);
+					User u{3, "name", "from", "phone"};
+					(column == 0 ? u.name : column == 1 ? u.from : u.phone) = text;
+					users.push_back(u);
+					if (on && (b < 0x20 || b == 0x7f))
+						text[at] = '?';
+					User shown = u;
+					(column == 0   ? shown.name
+					 : column == 1 ? shown.from
+						       : shown.phone) = text;
+					want += line_of(shown);
+				}
+			int n = static_cast<int>(users.size());
+			EXPECT_EQ(listing(make_user_file(users, 0), n, 180), want)
 			    << "column " << column + 1 << ", marks " << on;
 		}
 	}

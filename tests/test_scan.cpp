@@ -307,7 +307,8 @@ TEST_F(ScanTest, ReadsManyChunksAtOnce)
 }
 
 // The length code is byte 161 of the file, whichever record holds it; a file
-// that ends before it has records of the default length.
+// that ends before it has records of the default length. The same in every
+// chunk, the one-record chunk in header_record itself too.
 TEST_F(ScanTest, ShortFiles)
 {
 	std::string with_code(170, 'x'), no_code(180, 'x');
@@ -320,12 +321,14 @@ TEST_F(ScanTest, ShortFiles)
 	    {"", 0},        {std::string(161, 'x'), 0}, {std::string(179, 'x'), 0}, {no_code, 1},
 	    {with_code, 8},
 	};
-	for (auto &c : cases) {
-		Scan s = scan(c.file, take_all);
-		EXPECT_TRUE(s.ok);
-		EXPECT_EQ(s.out.size(), c.lines * LINE_SIZE) << c.file.size() << " bytes";
-		EXPECT_EQ(s.err, "End of input.\n");
-	}
+	for (auto &c : cases)
+		for (TakeHeap take : CAPACITIES) {
+			heap_calls = 0;
+			Scan s = scan(c.file, take);
+			EXPECT_TRUE(s.ok);
+			EXPECT_EQ(s.out.size(), c.lines * LINE_SIZE) << c.file.size() << " bytes";
+			EXPECT_EQ(s.err, "End of input.\n");
+		}
 }
 
 // Positions past 4 GiB: a file of 24 million records, all of level 0 but

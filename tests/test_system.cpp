@@ -1,16 +1,60 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "capture.h"
+#include "level.h"
+#include "scan.h"
 #include "system.h"
+#include "user_file.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 #endif
+
+#ifndef _WIN32
+// A pseudo-terminal in raw mode whose reads come back empty after a pause
+// of tenths tenths of a second, or -1 for either end when none can be had.
+static void open_raw_pty(int *master, int *slave, cc_t tenths)
+{
+	*master = posix_openpt(O_RDWR | O_NOCTTY);
+	*slave = -1;
+	if (*master < 0 || grantpt(*master) != 0 || unlockpt(*master) != 0)
+		return;
+	*slave = open(ptsname(*master), O_RDWR | O_NOCTTY);
+	termios t;
+	if (*slave < 0 || tcgetattr(*slave, &t) != 0)
+		return;
+	cfmakeraw(&t);
+	t.c_cc[VMIN] = 0;
+	t.c_cc[VTIME] = tenths;
+	if (tcsetattr(*slave, TCSANOW, &t) != 0) {
+		close(*slave);
+		*slave = -1;
+	}
+}
+
+static bool need_all()
+{
+	const char *need = std::getenv("USERLIST_NEED_ALL");
+	return need != nullptr && std::strcmp(need, "1") == 0;
+}
+#endif
+
+#define NEED_PTY(master, slave, tenths)                                                            \
+	open_raw_pty(&master, &slave, tenths);                                                     \
+	if (slave < 0) {                                                                           \
+		if (need_all())                                                                    \
+			FAIL() << "this machine lacks a pseudo-terminal (USERLIST_NEED_ALL=1)";    \
+		GTEST_SKIP() << "this machine lacks a pseudo-terminal";                            \
+	}
 
 // A terminal cannot be read at an offset: the user file that is one is read
 // where it stands, as a stream would, not reported as a read error.
@@ -19,20 +63,8 @@ TEST(ReadAt, TerminalIsReadWhereItStands)
 #ifdef _WIN32
 	GTEST_SKIP() << "Windows has no terminal among its files";
 #else
-	int master = posix_openpt(O_RDWR | O_NOCTTY);
-	if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
-		const char *need = std::getenv("USERLIST_NEED_ALL");
-		if (need != nullptr && std::strcmp(need, "1") == 0)
-			FAIL() << "this machine lacks a pseudo-terminal (USERLIST_NEED_ALL=1)";
-		GTEST_SKIP() << "this machine lacks a pseudo-terminal";
-	}
-	int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
-	ASSERT_GE(slave, 0);
-	termios t;
-	ASSERT_EQ(tcgetattr(slave, &t), 0);
-	cfmakeraw(&t);
-	ASSERT_EQ(tcsetattr(slave, TCSANOW, &t), 0);
-
+	int master, slave;
+	NEED_PTY(master, slave, 0);
 	std::string sent;
 	for (int i = 0; i < 300; i++)
 		sent += static_cast<char>('A' + i % 26 + (i / 26 % 2) * 32);
@@ -46,6 +78,48 @@ TEST(ReadAt, TerminalIsReadWhereItStands)
 		got.append(reinterpret_cast<char *>(buf), static_cast<std::size_t>(n));
 	}
 	EXPECT_EQ(got, sent);
+	close(slave);
+	close(master);
+#endif
+}
+
+// Records typed into a terminal that is the user file, read as they come,
+// a few KiB a read: the reader keeps its block across the scan's seeks, so
+// that each record is listed once, in order; the pause after the last ends
+// the file.
+TEST(ListUserFile, TerminalAsUserFile)
+{
+#ifdef _WIN32
+	GTEST_SKIP() << "Windows has no terminal among its files";
+#else
+	int master, slave;
+	NEED_PTY(master, slave, 10);
+	std::vector<User> users;
+	std::string want;
+	for (int i = 0; i < 300; i++) {
+		users.push_back(EXAMPLE_USERS[static_cast<std::size_t>(i) % EXAMPLE_USERS.size()]);
+		users.back().phone = std::to_string(i + 1);
+		auto &u = users.back();
+		want += printf_line(level_letter(u.level), u.name, u.from, u.phone);
+	}
+	std::string file = make_user_file(users, 0);
+	// The terminal holds a few KiB: the records are typed while the scan reads.
+	std::thread typist([&] {
+		for (std::size_t at = 0; at < file.size();) {
+			ssize_t n = write(master, file.data() + at,
+					  std::min<std::size_t>(1000, file.size() - at));
+			if (n <= 0)
+				return;
+			at += static_cast<std::size_t>(n);
+		}
+	});
+	level_filter = LEVEL_ALL;
+	bool ok = false;
+	auto c = capture([&] { ok = list_user_file(slave, read_at, std::malloc); });
+	typist.join();
+	EXPECT_TRUE(ok);
+	EXPECT_EQ(c.out, want);
+	EXPECT_EQ(c.err, "End of input.\n");
 	close(slave);
 	close(master);
 #endif
