@@ -51,7 +51,9 @@ inline constexpr std::size_t READ_BLOCK = 4096;
 inline constexpr std::size_t LINE_BLOCK = 2048;
 #define USERLIST_INLINE inline
 #else
-#ifdef _WIN32
+// A test build may take the two-byte line end here too, where the
+// sanitizers can watch that a line's room holds it.
+#if defined(_WIN32) || defined(USERLIST_CRLF)
 inline constexpr char LINE_END[] = "\r\n";
 #else
 inline constexpr char LINE_END[] = "\n";
