@@ -5,15 +5,22 @@
 # status in files, as DOSBox's shell cannot; then each case is compared byte
 # for byte with what is expected, with DOS's CR LF line ends.
 #
-#	dos.sh USERLIST.COM MKUSERBBS SOURCE_DIR RUN.COM
+#	dos.sh USERLIST.COM MKUSERBBS SOURCE_DIR RUN.COM USERFAIL.COM
 #
-# MKUSERBBS is the generator built for this machine. Needs dosbox; runs
-# without a display.
+# MKUSERBBS is the generator built for this machine; USERFAIL.COM is the
+# tool built to find the disk failing from byte 1,400,007 on. Needs dosbox,
+# and mkfs.fat for the full drive; runs without a display.
+#
+# What only a real DOS shows is not tested here: it refuses writes to a NUL
+# device opened for reading (DOSBox lets them pass, so a closed standard
+# output loses the listing without a report), and a FAT32 file may reach
+# 4 GiB less one byte (DOSBox starts no session with such a file).
 . "$(dirname "$0")/lib.sh"
-run_com=$(abs "$4")
+run_com=$(abs "$4") userfail=$(abs "$5")
 command -v dosbox >/dev/null || lack_all "dosbox"
 drive=$top/c
-mkdir "$drive" && cp "$userlist" "$drive/USERLIST.COM" && cp "$run_com" "$drive/RUN.COM" || exit 1
+mkdir "$drive" && cp "$userlist" "$drive/USERLIST.COM" && cp "$run_com" "$drive/RUN.COM" &&
+	cp "$userfail" "$drive/USERFAIL.COM" || exit 1
 batch=$drive/ALL.BAT
 cases=0
 
@@ -123,6 +130,110 @@ cp "$src/examples/USER.BBS" . && cp USER.BBS before
 : >want.out.raw
 end
 
+# Standard handles closed in turn and together, and a table with a single
+# free handle: the user file, opened for writing too, takes none of 0 to 2,
+# and is never refused for want of a handle the guard kept.
+for closed in /0 /2 "/0 /1 /2" /F; do
+	dos_case "handles: $closed" "$closed \\USERLIST.COM"
+	cp "$src/examples/USER.BBS" . && cp USER.BBS before
+	case $closed in *1*) want_raw=1 ;; *) cp "$listing" want.out && want_raw= ;; esac
+	case $closed in *2*) ;; *) end ;; esac
+	[ -z "$want_raw" ] || : >want.out.raw
+done
+
+# The command tail as DOS gives it, byte for byte: many blanks or a tab
+# before the letter, none at all (from a launcher, or USERLIST/W, whose
+# first character is "/"), and many words, of which the first counts, up
+# to the longest tail DOS has, of 63 words.
+tail_case() {
+	dos_case "command tail [$1]" '/T \USERLIST.COM'
+	printf '%s' "$1" >TAIL.TXT
+	cp "$src/examples/USER.BBS" .
+	if [ "$2" = all ]; then cp "$listing" want.out; else grep -e "^$2 " "$listing" >want.out; fi
+	end
+}
+tail_case "$(printf '%40s' '')w" W
+tail_case "$(printf '\t')h" H
+tail_case w W
+tail_case /W all
+tail_case " $(printf 'x %.0s' $(seq 62))" all
+tail_case "  s$(printf ' t%.0s' $(seq 55))" S
+tail_case "$(printf ' e%.0s' $(seq 63))" E
+tail_case "$(printf ' %.0s' $(seq 125))c" C
+
+# The environment as ENV.TXT lays it out, in its order: the setting first
+# or last, names that only begin like it or that it only begins like, a
+# value longer than the 127 characters kept of it, none at all.
+env_case() {
+	dos_case "environment: $1" '/E \USERLIST.COM'
+	shift
+	printf '%s\r\n' "$@" >ENV.TXT
+	cp "$src/examples/USER.BBS" .
+}
+refused_dos() {
+	printf 'userlist: USERLIST_CODEPAGE=%s: not a code page; 437, 850, 852, 866 or raw\n' "$1" >want.err
+	echo 2 >status.host
+}
+env_case "the setting first" USERLIST_CODEPAGE=1252 'COMSPEC=Z:\COMMAND.COM' 'PATH=Z:\'
+refused_dos 1252
+env_case "near namesakes before it" XSERLIST_CODEPAGE=1252 USER=1252 USERLIST_CODEPAG=1252 \
+	USERLIST_CODEPAGEX=1252 USERLIST_CODEPAGE=cp850
+cp "$listing" want.out && end
+env_case "near namesakes alone" XSERLIST_CODEPAGE=1252 USER=1 USERLIST_CODEPAGEX=1 'PATH=Z:\'
+cp "$listing" want.out && end
+long=$(printf 'L%.0s' $(seq 130))
+env_case "a value of 130 characters" 'PATH=Z:\' "USERLIST_CODEPAGE=$long"
+refused_dos "$(printf '%.127s' "$long")"
+# A message after a longer one, in the memory that the longer one left.
+env_case "a bad value after a longer one" USERLIST_CODEPAGE=7
+refused_dos 7
+env_case "empty" ""
+cp "$listing" want.out && end
+
+# The heap filled to its limit by the largest chunk that each length code
+# can take, 100 or 10 records or one, up to the stack's reserve: 100
+# records of code 19 and 10 of code 195 come close to it.
+for code in 19 20 21 22 195 196 255; do
+	dos_case "heap to its limit, length code $code" '\USERLIST.COM'
+	mkuserbbs -c $code -n 237 -t 11 >USER.BBS && lines 237 >want.out
+	end
+done
+
+# Standard output on a drive that fills, a floppy of 360 KB as drive D:
+# the listing stops at the first write that fails, with its report and
+# status 1.
+mkfs=$(command -v mkfs.fat || echo /sbin/mkfs.fat)
+floppy=
+if [ -x "$mkfs" ] && "$mkfs" -C "$top/full.img" 360 >/dev/null; then
+	floppy="imgmount d \"$top/full.img\" -t floppy"
+	dos_case "standard output on a full drive" '/O:D:\OUT.TXT \USERLIST.COM'
+	mkuserbbs -n 10000 >USER.BBS
+	printf '\nFile I/O Error!\n\tError writing standard output\n' >want.err
+	echo 1 >status.host
+elif [ "${USERLIST_NEED_ALL-}" = 1 ]; then
+	echo "FAIL: standard output on a full drive: this machine lacks mkfs.fat (USERLIST_NEED_ALL=1)"
+	failed=$((failed + 1))
+else
+	echo "skipped: standard output on a full drive: this machine lacks mkfs.fat (dosfstools)"
+	skipped=$((skipped + 1))
+fi
+
+# A read that fails, in the test build whose disk fails from byte
+# 1,400,007 on: the lines of the chunks before it, and the report with the
+# number of the first record it did not deliver.
+dos_case "read fails at record 7778" '\USERFAIL.COM'
+mkuserbbs -n 8000 >USER.BBS && lines 7700 >want.out
+printf '\nFile I/O Error!\n\tError reading USER.BBS (7778)\n' >want.err
+echo 1 >status.host
+dos_case "read fails at record 70001" '\USERFAIL.COM'
+mkuserbbs -c 1 -n 71000 >USER.BBS
+# Records of 20 bytes hold only the first text, and no level; byte 161 of
+# the file, the length code, is the second of the ninth record's.
+lines 70000 | cut -c3-22 | awk '{ printf "  %s %24s %14s\n", $0, "", "" }' |
+	sed '9s/^\(...\)./\1\x01/' >want.out
+printf '\nFile I/O Error!\n\tError reading USER.BBS (70001)\n' >want.err
+echo 1 >status.host
+
 dos_case "a bad code page" '\USERLIST.COM'
 with_env USERLIST_CODEPAGE=1252
 cp "$src/examples/USER.BBS" .
@@ -151,6 +262,7 @@ output=surface
 cycles=max
 [autoexec]
 mount c "$drive"
+$floppy
 c:
 ALL.BAT
 EOF
@@ -162,6 +274,7 @@ mkdir "$top/home"
 if [ "$(id -u)" = 0 ]; then
 	as_user="setpriv --reuid=65534 --regid=65534 --clear-groups"
 	chmod 755 "$top" && chown -R 65534:65534 "$drive" "$top/home"
+	[ ! -f "$top/full.img" ] || chown 65534:65534 "$top/full.img"
 	chown 0:0 "$readonly_dir/USER.BBS"
 fi
 $as_user sh -c "test ! -w '$readonly_dir/USER.BBS'" ||

@@ -22,6 +22,10 @@ dos_program(userlist USERLIST.COM ${PROJECT_SOURCE_DIR}/src/main.cpp ${userlist_
 include(CTest)
 if(BUILD_TESTING)
 	dos_program(dosrun RUN.COM ${PROJECT_SOURCE_DIR}/tests/dosrun.cpp)
+	# The tool on a disk that fails from byte 1,400,007 on.
+	dos_program(userlist_fail USERFAIL.COM ${PROJECT_SOURCE_DIR}/src/main.cpp ${userlist_sources}
+		${PROJECT_SOURCE_DIR}/src/system_dos.cpp)
+	target_compile_definitions(userlist_fail PRIVATE USERLIST_FAIL_AT=1400007)
 	# The fixtures come from the generator, built for this machine.
 	find_program(USERLIST_HOST_CXX NAMES c++ g++ REQUIRED)
 	add_custom_command(OUTPUT mkuserbbs
@@ -35,7 +39,7 @@ if(BUILD_TESTING)
 		sh ${PROJECT_BINARY_DIR}/USERLIST.COM)
 	add_test(NAME dos COMMAND sh ${PROJECT_SOURCE_DIR}/tests/dos.sh
 		${PROJECT_BINARY_DIR}/USERLIST.COM ${PROJECT_BINARY_DIR}/mkuserbbs ${PROJECT_SOURCE_DIR}
-		${PROJECT_BINARY_DIR}/RUN.COM)
+		${PROJECT_BINARY_DIR}/RUN.COM ${PROJECT_BINARY_DIR}/USERFAIL.COM)
 	set_tests_properties(dos PROPERTIES SKIP_RETURN_CODE 77)
 endif()
 
