@@ -18,7 +18,6 @@
 
 #include "dos.h"
 
-
 static unsigned short segment()
 {
 	unsigned short cs;

@@ -16,14 +16,35 @@ TEST(ChooseCodePage, Names)
 		bool ok;
 		unsigned number;  // 0: raw
 	} cases[] = {
-	    {nullptr, true, 437}, {"", true, 437},      {"437", true, 437},   {"850", true, 850},
-	    {"852", true, 852},   {"866", true, 866},   {"cp437", true, 437}, {"CP850", true, 850},
-	    {"Cp852", true, 852}, {"cP866", true, 866}, {"raw", true, 0},     {"RAW", true, 0},
-	    {"Raw", true, 0},     {"1252", false, 0},   {"cp", false, 0},     {"437x", false, 0},
-	    {" 437", false, 0},   {"cp 437", false, 0}, {"0437", false, 0},   {"ibm437", false, 0},
-	    {"raw8", false, 0},   {"utf-8", false, 0},  {"43", false, 0},     {"4370", false, 0},
+	    {nullptr, true, 437},
+	    {"", true, 437},
+	    {"437", true, 437},
+	    {"850", true, 850},
+	    {"852", true, 852},
+	    {"866", true, 866},
+	    {"cp437", true, 437},
+	    {"CP850", true, 850},
+	    {"Cp852", true, 852},
+	    {"cP866", true, 866},
+	    {"raw", true, 0},
+	    {"RAW", true, 0},
+	    {"Raw", true, 0},
+	    {"1252", false, 0},
+	    {"cp", false, 0},
+	    {"437x", false, 0},
+	    {" 437", false, 0},
+	    {"cp 437", false, 0},
+	    {"0437", false, 0},
+	    {"ibm437", false, 0},
+	    {"raw8", false, 0},
+	    {"utf-8", false, 0},
+	    {"43", false, 0},
+	    {"4370", false, 0},
 	    // Only "cp" may come before the number.
-	    {"XP437", false, 0},  {"C8850", false, 0},  {"CX852", false, 0},  {"pc866", false, 0},
+	    {"XP437", false, 0},
+	    {"C8850", false, 0},
+	    {"CX852", false, 0},
+	    {"pc866", false, 0},
 	};
 	for (auto c : cases) {
 		const CodePage *page = &CODE_PAGES[1];

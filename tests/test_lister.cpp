@@ -207,7 +207,9 @@ TEST(ListRecords, ControlBytesMarkedOnlyOnTerminal)
 						text[i] = static_cast<char>('a' + (i + b) % 26);
 					text[at] = static_cast<char>(b);
 					User u{3, "name", "from", "phone"};
-					(column == 0 ? u.name : column == 1 ? u.from : u.phone) = text;
+					(column == 0   ? u.name
+					 : column == 1 ? u.from
+						       : u.phone) = text;
 					users.push_back(u);
 					if (on && (b < 0x20 || b == 0x7f))
 						text[at] = '?';
