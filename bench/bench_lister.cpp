@@ -31,36 +31,42 @@ static void count(benchmark::State &state, std::size_t rec_len)
 	state.SetBytesProcessed(state.iterations() * 100 * static_cast<std::int64_t>(rec_len));
 }
 
-static void walk(benchmark::State &state, bool terminal, const CodePage *page = nullptr)
+static void walk(benchmark::State &state, Show how, const CodePage *page = nullptr)
 {
 	auto code = static_cast<unsigned>(state.range(0));
 	unsigned rec_len = rec_len_from_code(static_cast<std::uint8_t>(code));
 	auto *buf = reinterpret_cast<const unsigned char *>(chunk(code).data());
 	level_filter = LEVEL_ALL;
-	list_to_terminal(terminal, page);
+	show_texts(how, page);
 	for (auto _ : state)
 		list_records(buf, 100, rec_len);
-	list_to_terminal(false);
+	show_texts(SHOW_BYTES);
 	count(state, rec_len);
 }
 
 static void lister(benchmark::State &state)
 {
-	walk(state, false);
+	walk(state, SHOW_BYTES);
 }
 
 // As on a terminal: control bytes of the texts shown as marks, and the
 // lines of each call written out at its end.
 static void lister_terminal(benchmark::State &state)
 {
-	walk(state, true);
+	walk(state, SHOW_MARKED);
+}
+
+// As on a terminal that is not UTF-8: bytes from 0x80 up shown as marks too.
+static void lister_ascii(benchmark::State &state)
+{
+	walk(state, SHOW_ASCII);
 }
 
 // As on a UTF-8 terminal: the marks, and the high bytes of the texts as
 // the characters of code page 437, in UTF-8.
 static void lister_utf8(benchmark::State &state)
 {
-	walk(state, true, &CODE_PAGES[0]);
+	walk(state, SHOW_UTF8, &CODE_PAGES[0]);
 }
 
 // A stream of its own for the plain walk, buffered as a redirected
@@ -87,6 +93,7 @@ static void printf_walk(benchmark::State &state)
 
 BENCHMARK(lister)->Arg(0)->Arg(12)->Arg(255);
 BENCHMARK(lister_terminal)->Arg(0)->Arg(12)->Arg(255);
+BENCHMARK(lister_ascii)->Arg(0)->Arg(12)->Arg(255);
 BENCHMARK(lister_utf8)->Arg(0)->Arg(12)->Arg(255);
 BENCHMARK(printf_walk)->Arg(0)->Arg(12)->Arg(255);
 

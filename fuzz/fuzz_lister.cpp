@@ -1,9 +1,10 @@
 // Fuzzes the lister alone on a buffer of exactly its records: byte 0 is the
 // record-length code, byte 1 the level argument, the rest the records. Each
 // selected record's line must be what printf makes of the texts that lie
-// inside the record; with the terminal's marks on, with control bytes as "?";
-// and with a code page too, that line with each byte from 0x80 up as its
-// character, in UTF-8, which is read back here a character at a time.
+// inside the record; on a terminal, with control bytes as "?", on an ASCII
+// one with bytes from 0x80 up as "?" too; and with a code page, the marked
+// line with each byte from 0x80 up as its character, in UTF-8, which is read
+// back here a character at a time.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,15 +16,18 @@
 #include "level.h"
 #include "lister.h"
 
-static bool marks;
+static Show show;
 
 static std::string text(const std::uint8_t *rec, unsigned rec_len, std::size_t at,
 			std::size_t width)
 {
 	std::string s;
-	for (std::size_t i = at; i < rec_len && i < at + width && rec[i] != 0; i++)
-		s.push_back(marks && (rec[i] < 0x20 || rec[i] == 0x7f) ? '?'
-								       : static_cast<char>(rec[i]));
+	for (std::size_t i = at; i < rec_len && i < at + width && rec[i] != 0; i++) {
+		bool control = rec[i] < 0x20 || rec[i] == 0x7f;
+		bool high = rec[i] >= 0x80;
+		bool mark = (show != SHOW_BYTES && control) || (show == SHOW_ASCII && high);
+		s.push_back(mark ? '?' : static_cast<char>(rec[i]));
+	}
 	return s;
 }
 
@@ -55,8 +59,10 @@ static bool same_characters(const std::string &utf8, const std::string &want, co
 		if (at >= utf8.size())
 			return false;
 		auto lead = static_cast<unsigned char>(utf8[at]);
-		if (b < 0x80) {
-			if (lead != b)
+		// A byte that the code page leaves undefined is "?".
+		unsigned want_char = b < 0x80 ? b : page->chars[b - 0x80];
+		if (want_char < 0x80) {
+			if (lead != want_char)
 				return false;
 			at++;
 			continue;
@@ -67,7 +73,7 @@ static bool same_characters(const std::string &utf8, const std::string &want, co
 		unsigned c = lead & (n == 3 ? 0x0F : 0x1F);
 		for (std::size_t i = 1; i < n; i++)
 			c = c << 6 | (static_cast<unsigned char>(utf8[at + i]) & 0x3F);
-		if (c != page->chars[b - 0x80])
+		if (c != want_char)
 			return false;
 		at += n;
 	}
@@ -91,20 +97,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 	CHECK(buf != nullptr);
 	if (bytes > 0)
 		std::memcpy(buf, data, bytes);
-	for (bool on : {false, true}) {
-		marks = on;
-		list_to_terminal(on);
+	for (Show how : {SHOW_BYTES, SHOW_MARKED, SHOW_ASCII}) {
+		show = how;
+		show_texts(how);
 		Redirect out = begin_redirect(1);
 		list_records(buf, count, rec_len);
 		std::string listing = end_redirect(out);
 		CHECK(listing == expected(buf, count, rec_len));
 	}
 	const CodePage *page = &CODE_PAGES[rec_len / REC_LEN_UNIT % CODE_PAGE_COUNT];
-	list_to_terminal(true, page);
+	show = SHOW_MARKED;
+	show_texts(SHOW_UTF8, page);
 	Redirect out = begin_redirect(1);
 	list_records(buf, count, rec_len);
 	std::string listing = end_redirect(out);
-	list_to_terminal(false);
+	show_texts(SHOW_BYTES);
 	CHECK(same_characters(listing, expected(buf, count, rec_len), page));
 	std::free(buf);
 	return 0;

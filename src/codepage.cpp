@@ -22,43 +22,20 @@ static unsigned page_number(const char *name)
 	return *name == '\0' ? n : 0;
 }
 
-bool choose_code_page(const char *setting, const CodePage **page)
+bool choose_code_page(const char *setting, unsigned *number)
 {
-	*page = &CODE_PAGES[0];
+	*number = CODE_PAGE_NUMBERS[0];
 	if (setting == nullptr || *setting == '\0')
 		return true;
 	if (same(setting, "raw")) {
-		*page = nullptr;
+		*number = RAW_CODE_PAGE;
 		return true;
 	}
-	unsigned number = page_number(setting);
-	for (const CodePage &p : CODE_PAGES)
-		if (p.number == number) {
-			*page = &p;
+	unsigned n = page_number(setting);
+	for (unsigned p : CODE_PAGE_NUMBERS)
+		if (p == n) {
+			*number = n;
 			return true;
 		}
 	return false;
-}
-
-std::size_t to_utf8(char *out, const char *in, std::size_t size, const CodePage *page)
-{
-	char *o = out;
-
-	for (std::size_t i = 0; i < size; i++) {
-		auto b = static_cast<unsigned char>(in[i]);
-		if (b < 0x80) {
-			*o++ = static_cast<char>(b);
-			continue;
-		}
-		// Every character of a code page lies above 0x7F and below 0x10000.
-		char16_t c = page->chars[b - 0x80];
-		if (c < 0x800) {
-			*o++ = static_cast<char>(0xC0 | c >> 6);
-		} else {
-			*o++ = static_cast<char>(0xE0 | c >> 12);
-			*o++ = static_cast<char>(0x80 | (c >> 6 & 0x3F));
-		}
-		*o++ = static_cast<char>(0x80 | (c & 0x3F));
-	}
-	return static_cast<std::size_t>(o - out);
 }

@@ -1,17 +1,26 @@
 #!/usr/bin/python3
 """Writes codepages.cpp: the characters of the bytes 0x80 to 0xFF in each
 DOS code page that userlist can show, taken from Python's codecs, which
-follow the same public mappings as iconv.
+follow the same public mappings as iconv. A byte that a code page leaves
+undefined is shown as "?".
 
     python3 src/codepages.py > src/codepages.cpp && clang-format -i src/codepages.cpp
 """
 import sys
 
-PAGES = (437, 850, 852, 866)
+# The numbers, in the order of CODE_PAGE_NUMBERS in codepage.h.
+PAGES = (437, 737, 775, 850, 852, 855, 857, 858, 860, 861, 862, 863, 865, 866, 869)
 
 
-def table(page):
-    return [ord(bytes([b]).decode("cp%d" % page)) for b in range(0x80, 0x100)]
+def char(page, byte):
+    try:
+        c = ord(bytes([byte]).decode("cp%d" % page))
+    except UnicodeDecodeError:
+        return ord("?")
+    # to_utf8 writes one, two or three bytes: no character of a code page
+    # lies below 0x80 or past the first plane.
+    assert 0x80 <= c <= 0xFFFF, (page, byte)
+    return c
 
 
 def main():
@@ -20,7 +29,7 @@ def main():
     out.write('#include "codepage.h"\n\n')
     out.write("const CodePage CODE_PAGES[CODE_PAGE_COUNT] = {\n")
     for page in PAGES:
-        chars = table(page)
+        chars = [char(page, b) for b in range(0x80, 0x100)]
         out.write("    {%d,\n     {\n" % page)
         for row in range(0, 128, 8):
             cells = ", ".join("0x%04X" % c for c in chars[row:row + 8])

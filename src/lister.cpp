@@ -17,21 +17,25 @@
 static char lines[LINE_BLOCK];
 static std::size_t used;
 
-static bool terminal;
+static Show show;
 static const CodePage *code_page;
 
-void list_to_terminal(bool on, const CodePage *page)
+void show_texts(Show how, const CodePage *page)
 {
-	terminal = on;
-	code_page = on ? page : nullptr;
+	show = how;
+	code_page = how == SHOW_UTF8 ? page : nullptr;
 }
 
 bool flush_listing()
 {
-	if (used > 0 && code_page != nullptr)
-		write_terminal(lines, used);
-	else if (used > 0)
-		std::fwrite(lines, 1, used, stdout);
+	if (used > 0) {
+		if constexpr (CONSOLE_SHOWS_CODE_PAGE)
+			std::fwrite(lines, 1, used, stdout);
+		else if (show == SHOW_UTF8)
+			write_terminal(lines, used);
+		else
+			std::fwrite(lines, 1, used, stdout);
+	}
 	used = 0;
 	// The stream keeps the error of any write, so one test covers them all.
 	return std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
@@ -65,11 +69,13 @@ USERLIST_INLINE static unsigned text_length(const unsigned char *text)
 	return static_cast<unsigned>(std::countr_zero(nul));
 }
 
-// Shows each byte of *v below 0x20 or equal to 0x7F as "?", found by a
-// compare of each byte.
+// Shows each byte of *v below 0x20 or equal to 0x7F as "?", and with HIGH
+// each from 0x80 up too, found by a compare of each byte.
+template <bool HIGH>
 USERLIST_INLINE static void mark_controls(Bytes16 *v)
 {
-	auto control = reinterpret_cast<Bytes16>((*v < ' ') | (*v == 0x7f));
+	auto control =
+	    reinterpret_cast<Bytes16>(HIGH ? (*v < ' ') | (*v >= 0x7f) : (*v < ' ') | (*v == 0x7f));
 	*v = (*v & ~control) | ('?' & control);
 }
 
@@ -120,15 +126,18 @@ USERLIST_INLINE static unsigned text_length(const unsigned char *text)
 // The same in arithmetic on words of four bytes, in which no carry crosses
 // from one byte to the next: a machine without compares of sixteen bytes at
 // once would make sixteen of them.
+template <bool HIGH>
 USERLIST_INLINE static void mark_controls(Bytes16 *v)
 {
 	typedef std::uint32_t Words4 __attribute__((vector_size(16)));
-	constexpr std::uint32_t LOW = 0x7f7f7f7f, HIGH = 0x80808080;
+	constexpr std::uint32_t LOW = 0x7f7f7f7f, TOP = 0x80808080;
 	auto x = reinterpret_cast<Words4>(*v);
-	Words4 below = ~(((x & LOW) + 0x60606060) | x) & HIGH;  // below 0x20
+	Words4 below = ~(((x & LOW) + 0x60606060) | x) & TOP;  // below 0x20
 	Words4 y = x ^ LOW;
-	Words4 del = ~(((y & LOW) + LOW) | y) & HIGH;  // 0x7F
+	Words4 del = ~(((y & LOW) + LOW) | y) & TOP;  // 0x7F
 	Words4 flags = below | del;
+	if constexpr (HIGH)
+		flags |= x & TOP;  // from 0x80 up
 	auto control = reinterpret_cast<Bytes16>((flags - (flags >> 7)) | flags);
 	*v = (*v & ~control) | ('?' & control);
 }
@@ -143,10 +152,11 @@ static constexpr unsigned char KEEP[64] = {
 };
 
 // Fills a column of W bytes from a text with at least W rounded up to
-// sixteen readable bytes: its bytes up to the first NUL, then spaces; with
-// MARKS, its control bytes as "?". It writes whole vectors: the bytes past
-// the column are for the caller to overwrite.
-template <std::size_t W, bool MARKS>
+// sixteen readable bytes: its bytes up to the first NUL, then spaces; on a
+// terminal, its control bytes as "?", and on an ASCII one its bytes from
+// 0x80 up too. It writes whole vectors: the bytes past the column are for
+// the caller to overwrite.
+template <std::size_t W, Show HOW>
 USERLIST_INLINE static void put_column(char *out, const unsigned char *text)
 {
 	const unsigned char *keep_at = KEEP + 32 - text_length<W>(text);
@@ -156,33 +166,33 @@ USERLIST_INLINE static void put_column(char *out, const unsigned char *text)
 		std::memcpy(&v, text + i, sizeof v);
 		std::memcpy(&keep, keep_at + i, sizeof keep);
 		v = (v & keep) | (' ' & ~keep);
-		if constexpr (MARKS)
-			mark_controls(&v);
+		if constexpr (HOW != SHOW_BYTES)
+			mark_controls<HOW == SHOW_ASCII>(&v);
 		std::memcpy(out + i, &v, sizeof v);
 	}
 }
 
 // A text ends at the end of its record at the latest: a record too short
 // to hold what a column reads gives its bytes followed by NULs.
-template <std::size_t W, bool MARKS>
+template <std::size_t W, Show HOW>
 USERLIST_INLINE static char *put_text(char *out, const unsigned char *rec, unsigned rec_len,
 				      std::size_t off)
 {
 	constexpr std::size_t READ = (W + 15) / 16 * 16;
 
 	if (off + READ <= rec_len) {
-		put_column<W, MARKS>(out, rec + off);
+		put_column<W, HOW>(out, rec + off);
 	} else {
 		unsigned char clip[READ] = {};
 		if (off < rec_len)
 			std::memcpy(clip, rec + off, rec_len - off < W ? rec_len - off : W);
-		put_column<W, MARKS>(out, clip);
+		put_column<W, HOW>(out, clip);
 	}
 	out[W] = ' ';
 	return out + W + 1;
 }
 
-template <bool MARKS>
+template <Show HOW>
 USERLIST_INLINE static void put_line(char *line, char letter, const unsigned char *rec,
 				     unsigned rec_len)
 {
@@ -190,9 +200,9 @@ USERLIST_INLINE static void put_line(char *line, char letter, const unsigned cha
 
 	*p++ = letter;
 	*p++ = ' ';
-	p = put_text<COL1_WIDTH, MARKS>(p, rec, rec_len, offsetof(UserRecord, col1_text));
-	p = put_text<COL2_WIDTH, MARKS>(p, rec, rec_len, offsetof(UserRecord, col2_text));
-	p = put_text<COL3_WIDTH, MARKS>(p, rec, rec_len, offsetof(UserRecord, col3_text));
+	p = put_text<COL1_WIDTH, HOW>(p, rec, rec_len, offsetof(UserRecord, col1_text));
+	p = put_text<COL2_WIDTH, HOW>(p, rec, rec_len, offsetof(UserRecord, col2_text));
+	p = put_text<COL3_WIDTH, HOW>(p, rec, rec_len, offsetof(UserRecord, col3_text));
 	std::memcpy(p - 1, LINE_END, sizeof LINE_END - 1);
 }
 
@@ -200,10 +210,10 @@ USERLIST_INLINE static void put_line(char *line, char letter, const unsigned cha
 // choice costs one test a call. In UTF-8 a line is put together with its
 // marks as everywhere, each byte one character, and then written out in
 // UTF-8: a column keeps its width in characters, and no character is cut.
-template <bool MARKS, bool UTF8>
+template <Show HOW>
 static bool walk(const unsigned char *buf, int record_count, unsigned rec_len)
 {
-	constexpr std::size_t ROOM = UTF8 ? UTF8_LINE_ROOM : LINE_ROOM;
+	constexpr std::size_t ROOM = HOW == SHOW_UTF8 ? UTF8_LINE_ROOM : LINE_ROOM;
 
 	for (int i = 0; i < record_count; i++) {
 		const unsigned char *rec = buf + static_cast<std::size_t>(i) * rec_len;
@@ -213,12 +223,12 @@ static bool walk(const unsigned char *buf, int record_count, unsigned rec_len)
 			continue;
 		if (used > sizeof lines - ROOM && !flush_listing())
 			return false;
-		if constexpr (UTF8) {
+		if constexpr (HOW == SHOW_UTF8) {
 			char line[LINE_ROOM];
-			put_line<true>(line, level_letter(level), rec, rec_len);
+			put_line<SHOW_MARKED>(line, level_letter(level), rec, rec_len);
 			used += to_utf8(lines + used, line, LINE_SIZE, code_page);
 		} else {
-			put_line<MARKS>(lines + used, level_letter(level), rec, rec_len);
+			put_line<HOW>(lines + used, level_letter(level), rec, rec_len);
 			used += LINE_SIZE;
 		}
 	}
@@ -227,9 +237,21 @@ static bool walk(const unsigned char *buf, int record_count, unsigned rec_len)
 
 bool list_records(const unsigned char *buf, int record_count, unsigned rec_len)
 {
-	if (!terminal)
-		return walk<false, false>(buf, record_count, rec_len);
-	bool ok = code_page != nullptr ? walk<true, true>(buf, record_count, rec_len)
-				       : walk<true, false>(buf, record_count, rec_len);
+	bool ok = true;
+	switch (show) {
+	case SHOW_BYTES:
+		return walk<SHOW_BYTES>(buf, record_count, rec_len);
+	case SHOW_MARKED:
+		ok = walk<SHOW_MARKED>(buf, record_count, rec_len);
+		break;
+	case SHOW_ASCII:
+	case SHOW_UTF8:
+		// Neither is asked for where the console shows the board's code
+		// page, and its program carries neither walk.
+		if constexpr (!CONSOLE_SHOWS_CODE_PAGE)
+			ok = show == SHOW_UTF8 ? walk<SHOW_UTF8>(buf, record_count, rec_len)
+					       : walk<SHOW_ASCII>(buf, record_count, rec_len);
+		break;
+	}
 	return flush_listing() && ok;
 }

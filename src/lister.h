@@ -21,15 +21,23 @@ static_assert(LINE_ROOM >= LINE_SIZE);
 inline constexpr std::size_t UTF8_LINE_ROOM =
     LINE_SIZE + 2 * (COL1_WIDTH + COL2_WIDTH + COL3_WIDTH);
 
-// Whether standard output is a terminal; set once, before the scan. There
-// the bytes of a text below 0x20 and 0x7F would be obeyed rather than shown,
-// so that a user's name could drive the operator's terminal: they are shown
-// as "?". And each call's lines go out before it returns. Elsewhere every
-// byte is copied unchanged, as a listing kept in a file needs, and lines go
-// out when the lister's block is full or flush_listing is called. With a
-// code page, on a terminal whose character set is UTF-8, each byte of a
-// text from 0x80 up is shown as its character there, in UTF-8.
-void list_to_terminal(bool on, const CodePage *page = nullptr);
+// How the texts' bytes are shown; set once, before the scan. Into a file or
+// a pipe every byte is copied unchanged, as a listing kept in a file needs,
+// and lines go out when the lister's block is full or flush_listing is
+// called. On a terminal the bytes of a text below 0x20 and 0x7F would be
+// obeyed rather than shown, so that a user's name could drive the
+// operator's terminal: they are shown as "?"; and each call's lines go out
+// before it returns. A terminal that is not UTF-8 would obey bytes 0x80 to
+// 0x9F too, and is shown "?" for every byte from 0x80 up, one column each;
+// a UTF-8 one is shown each of them as its character in the board's code
+// page, in UTF-8.
+enum Show {
+	SHOW_BYTES,   // a file or a pipe
+	SHOW_MARKED,  // a terminal that shows the board's code page itself
+	SHOW_ASCII,   // a terminal of another character set
+	SHOW_UTF8,    // a UTF-8 terminal, with the board's code page
+};
+void show_texts(Show how, const CodePage *page = nullptr);
 
 // Writes out the lines that the lister holds; before anything else is
 // written to standard output or error, and at the end. False when standard

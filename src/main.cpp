@@ -26,15 +26,35 @@ static void *take_heap(std::size_t size)
 	return std::malloc(size);
 }
 
+// How the listing shows the texts: as the file has them in a file or a
+// pipe, and on a terminal as it can show them.
+static void choose_show(unsigned number)
+{
+	if (!output_is_terminal()) {
+		show_texts(SHOW_BYTES);
+		return;
+	}
+	if constexpr (CONSOLE_SHOWS_CODE_PAGE) {
+		show_texts(SHOW_MARKED);
+	} else {
+		if (number == RAW_CODE_PAGE)
+			show_texts(SHOW_MARKED);
+		else if (terminal_is_utf8())
+			show_texts(SHOW_UTF8, code_page_table(number));
+		else
+			show_texts(SHOW_ASCII);
+	}
+}
+
 int main(int argc, char *argv[])
 {
 	select_level(argc, argv);
 	// A mistyped code page is never silent, terminal or not.
-	const CodePage *page;
+	unsigned number;
 	const char *setting = std::getenv(CODE_PAGE_SETTING);
-	if (!choose_code_page(setting, &page)) {
+	if (!choose_code_page(setting, &number)) {
 		std::fprintf(stderr,
-			     "userlist: %s=%s: not a code page; 437, 850, 852, 866 or raw\n",
+			     "userlist: %s=%s: not a code page; see CODE PAGES in the manual\n",
 			     CODE_PAGE_SETTING, setting);
 		return 2;
 	}
@@ -48,10 +68,9 @@ int main(int argc, char *argv[])
 	// The lister keeps the lines in a block of its own, which the stream
 	// need not copy again; on a terminal it writes them out as it goes.
 	set_binary_output();
-	bool terminal = output_is_terminal();
-	if (!terminal)
+	if (!output_is_terminal())
 		std::setvbuf(stdout, nullptr, _IONBF, 0);
-	list_to_terminal(terminal, terminal && terminal_is_utf8() ? page : nullptr);
+	choose_show(number);
 
 	int fd = open_user_file(USER_FILE);
 	if (fd < 0) {

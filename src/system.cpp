@@ -140,9 +140,10 @@ bool output_is_terminal()
 
 // The locale is the first of LC_ALL, LC_CTYPE and LANG that is set and not
 // empty, as the C library takes it; its character set follows the dot, up
-// to a modifier ("en_US.UTF-8", "de_DE.utf8@euro"). C and POSIX name none.
-// Read from the name rather than from the locale's own files, which a
-// static build or an emulated machine may not be able to load.
+// to a modifier ("en_US.UTF-8", "de_DE.utf8@euro"), or is the whole name
+// where it has no dot ("UTF-8", as macOS sends LC_CTYPE). C and POSIX name
+// none. Read from the name rather than from the locale's own files, which
+// a static build or an emulated machine may not be able to load.
 bool terminal_is_utf8()
 {
 	const char *locale = nullptr;
@@ -151,10 +152,11 @@ bool terminal_is_utf8()
 		if (locale != nullptr && *locale != '\0')
 			break;
 	}
-	const char *set = locale == nullptr ? nullptr : std::strchr(locale, '.');
-	if (set == nullptr)
+	if (locale == nullptr)
 		return false;
-	std::size_t n = std::strcspn(++set, "@");
+	const char *dot = std::strchr(locale, '.');
+	const char *set = dot == nullptr ? locale : dot + 1;
+	std::size_t n = std::strcspn(set, "@");
 	return (n == 5 && strncasecmp(set, "UTF-8", 5) == 0) ||
 	       (n == 4 && strncasecmp(set, "UTF8", 4) == 0);
 }

@@ -27,12 +27,13 @@ bool output_is_terminal();
 
 // Whether the terminal on standard output shows UTF-8: on Unix, whether
 // the locale's character set is, as LC_ALL, LC_CTYPE and LANG name it; on
-// Windows always, as the console is given the characters themselves.
+// Windows always, as the console is given the characters themselves. Not
+// on DOS (below).
 bool terminal_is_utf8();
 
 // Writes UTF-8 text to the terminal on standard output: through the
 // standard stream, or on Windows as wide characters to the console,
-// whatever its code page.
+// whatever its code page. Not on DOS.
 void write_terminal(const char *utf8, std::size_t size);
 
 // Standard output passes every byte unchanged: on Windows it is put in
@@ -45,12 +46,17 @@ void set_binary_output();
 // On DOS the program, its blocks, the chunk buffer and the stack share one
 // segment of 64 KB, and the blocks are small: a chunk of 100 records of 180
 // bytes is larger than the reader's, and is read into the chunk buffer.
+// On DOS the console shows the board's own code page, and obeys no control
+// codes from 0x80 up: the program has no UTF-8 to write, and carries no
+// tables for it.
 #if defined(USERLIST_DOS)
+inline constexpr bool CONSOLE_SHOWS_CODE_PAGE = true;
 inline constexpr char LINE_END[] = "\r\n";
 inline constexpr std::size_t READ_BLOCK = 4096;
 inline constexpr std::size_t LINE_BLOCK = 2048;
 #define USERLIST_INLINE inline
 #else
+inline constexpr bool CONSOLE_SHOWS_CODE_PAGE = false;
 // A test build may take the two-byte line end here too, where the
 // sanitizers can watch that a line's room holds it.
 #if defined(_WIN32) || defined(USERLIST_CRLF)

@@ -97,14 +97,3 @@ bool output_is_terminal()
 void set_binary_output()
 {
 }
-
-// The DOS console shows the board's own code page.
-bool terminal_is_utf8()
-{
-	return false;
-}
-
-void write_terminal(const char *utf8, std::size_t size)
-{
-	std::fwrite(utf8, 1, size, stdout);
-}

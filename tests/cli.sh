@@ -336,27 +336,29 @@ if unix_only "/proc/self/mem"; then
 	expect 1
 fi
 
-# On a terminal every line is out before a message that follows it.
+# On a terminal every line is out before a message that follows it; in
+# the C locale the names' high bytes show as "?".
 start "terminal"
 if unix_only "a pseudo-terminal" && has_pty; then
 	cp "$src/examples/USER.BBS" .
 	script -qec "$wrap $userlist" /dev/null </dev/null >tty.out 2>&1
 	status=$?
 	tr -d '\r' <tty.out >got.out
-	{ cat "$listing"; printf 'End of input.\n'; } >want.out
+	{ tr '\200-\377' '?' <"$listing"; printf 'End of input.\n'; } >want.out
 	: >got.err
 	expect 0
 fi
 
 # Texts that would drive a terminal are shown with "?" for each control
-# byte there, and copied unchanged into a file.
+# byte there, and in the C locale for each byte from 0x80 up, and copied
+# unchanged into a file.
 controls() {
 	record '\033]0;owned\007\033[2J' 'Line\rBreak\nHere' '\177\200\351\377x'
 	record 'Bell\007\010\011Tab' '\033[1A\033[2KForged' 'caf\351 \302\240'
 }
 marked() {
-	printf 'W ?]0;owned??[2J       Line?Break?Here          ?\200\351\377x         \n'
-	printf 'W Bell???Tab           ?[1A?[2KForged           caf\351 \302\240       \n'
+	printf 'W ?]0;owned??[2J       Line?Break?Here          ????x         \n'
+	printf 'W Bell???Tab           ?[1A?[2KForged           caf? ??       \n'
 }
 # unmarked NL: the lines as the file has them, each ended by NL.
 unmarked() {
@@ -399,7 +401,7 @@ console() {
 	shift
 	script -qec "env $* $wrap $userlist $args" /dev/null </dev/null >tty.out 2>&1
 	status=$?
-	/usr/bin/python3 "$src/tests/screen.py" <tty.out >screen.out
+	python3 "$src/tests/screen.py" <tty.out >screen.out
 }
 # Under wine, script gives the program a console, which wine draws on the
 # pseudo-terminal with screen sequences of its own: the screen they draw is
@@ -408,7 +410,7 @@ console() {
 start "control bytes on the Windows console"
 if [ $windows = no ]; then
 	skip "the console is Windows's; a Unix terminal is tested above"
-elif has_pty; then
+elif has_pty && has_python; then
 	{
 		record '\033]0;owned\007\033[2J' 'Line\rBreak\nHere' '\177x'
 		record 'Bell\007\010\011Tab' '\033[1A\033[2KForged' 'plain'
@@ -438,11 +440,11 @@ fi
 # The generator writes binary records, which it refuses to put on a
 # terminal or a console.
 start "generator on a terminal"
-if has_pty; then
+if has_pty && has_python; then
 	printf 'mkuserbbs: will not write records to a terminal: mkuserbbs > USER.BBS\n' >want.out
 	script -qec "$emulator $mkuserbbs_bin" /dev/null </dev/null >tty.out 2>&1
 	status=$?
-	/usr/bin/python3 "$src/tests/screen.py" <tty.out >got.out
+	python3 "$src/tests/screen.py" <tty.out >got.out
 	: >got.err
 	raw=1
 	expect 2
@@ -517,23 +519,29 @@ if unix_only "a pseudo-terminal" && has_pty; then
 		expect 0
 	done
 	on_tty LANG=C.UTF-8 LC_ALL= LC_CTYPE=
-	/usr/bin/python3 -c 'import sys; lines = open(sys.argv[1], encoding="utf-8").read().splitlines()
+	if has_python; then
+		python3 -c 'import sys; lines = open(sys.argv[1], encoding="utf-8").read().splitlines()
 sys.exit(any(len(line) != 62 for line in lines[:-1]) or len(lines) != 11)' got.out ||
-		fail "lines are not 62 characters wide"
+			fail "lines are not 62 characters wide"
+	fi
 fi
-# The bytes stay as they are on a terminal that is not UTF-8, with
-# USERLIST_CODEPAGE=raw, and in a file or a pipe in a UTF-8 locale too.
-start "code pages: bytes unchanged elsewhere"
+# A terminal that is not UTF-8 gets "?" for each byte from 0x80 up, which
+# it could take for a control code; USERLIST_CODEPAGE=raw gives any
+# terminal the bytes, for one that shows the board's code page itself.
+start "code pages: high bytes on other terminals"
 if unix_only "a pseudo-terminal" && has_pty; then
 	highs >USER.BBS
-	{ high_lines '\n' && printf 'End of input.\n'; } >want.out
+	{ high_lines '\n' | tr '\200-\377' '?' && printf 'End of input.\n'; } >want.out
 	on_tty LC_ALL=C
 	expect 0
 	on_tty LC_ALL=POSIX USERLIST_CODEPAGE=850
 	expect 0
+	on_tty LC_ALL= LC_CTYPE=C LANG=C.UTF-8
+	expect 0
+	{ high_lines '\n' && printf 'End of input.\n'; } >want.out
 	on_tty LC_ALL=C.UTF-8 USERLIST_CODEPAGE=raw
 	expect 0
-	on_tty LC_ALL= LC_CTYPE=C LANG=C.UTF-8
+	on_tty LC_ALL=C USERLIST_CODEPAGE=RAW
 	expect 0
 fi
 start "code pages: bytes unchanged in a file and a pipe"
@@ -554,7 +562,7 @@ raw=
 # status 1; and with one, nothing is listed and the file stays as it was.
 start "code pages: a bad setting"
 refused() {
-	printf 'userlist: USERLIST_CODEPAGE=%s: not a code page; 437, 850, 852, 866 or raw\n' "$1" >want.err
+	printf 'userlist: USERLIST_CODEPAGE=%s: not a code page; see CODE PAGES in the manual\n' "$1" >want.err
 	USERLIST_CODEPAGE=$1 run
 	expect 2
 }
@@ -571,12 +579,18 @@ done
 start "code pages on the Windows console"
 if [ $windows = no ]; then
 	skip "the console is Windows's; a Unix terminal is tested above"
-elif has_pty; then
+elif has_pty && has_python; then
 	highs >USER.BBS
 	{ high_lines '\n' | iconv -f CP850 -t UTF-8 | sed 's/ *$//' && printf 'End of input.\n'; } >want.out
 	console "" LC_ALL= LANG=C.UTF-8 USERLIST_CODEPAGE=850
 	mv screen.out got.out && : >got.err
 	raw=1
+	expect 0
+	# raw gives the console the bytes themselves, which it shows in its
+	# own code page, 437 under wine here.
+	{ high_lines '\n' | iconv -f CP437 -t UTF-8 | sed 's/ *$//' && printf 'End of input.\n'; } >want.out
+	console "" LC_ALL= LANG=C.UTF-8 USERLIST_CODEPAGE=raw
+	mv screen.out got.out && : >got.err
 	expect 0
 	raw=
 fi

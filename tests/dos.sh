@@ -171,7 +171,7 @@ env_case() {
 	cp "$src/examples/USER.BBS" .
 }
 refused_dos() {
-	printf 'userlist: USERLIST_CODEPAGE=%s: not a code page; 437, 850, 852, 866 or raw\n' "$1" >want.err
+	printf 'userlist: USERLIST_CODEPAGE=%s: not a code page; see CODE PAGES in the manual\n' "$1" >want.err
 	echo 2 >status.host
 }
 env_case "the setting first" USERLIST_CODEPAGE=1252 'COMSPEC=Z:\COMMAND.COM' 'PATH=Z:\'
@@ -237,7 +237,7 @@ echo 1 >status.host
 dos_case "a bad code page" '\USERLIST.COM'
 with_env USERLIST_CODEPAGE=1252
 cp "$src/examples/USER.BBS" .
-printf 'userlist: USERLIST_CODEPAGE=1252: not a code page; 437, 850, 852, 866 or raw\n' >want.err
+printf 'userlist: USERLIST_CODEPAGE=1252: not a code page; see CODE PAGES in the manual\n' >want.err
 echo 2 >status.host
 
 dos_case "a code page, bytes unchanged" '\USERLIST.COM'

@@ -91,6 +91,11 @@ has_pty() {
 		{ lack "a pseudo-terminal (script cannot open one)"; return 1; }
 }
 
+# has_python: whether python3 is on the PATH, for what a case draws or counts.
+has_python() {
+	command -v python3 >/dev/null || { lack "python3"; return 1; }
+}
+
 # start NAME: a new scratch folder, the current one for what follows.
 start() {
 	name=$1

@@ -14,14 +14,12 @@ TEST(ChooseCodePage, Names)
 	const struct {
 		const char *setting;
 		bool ok;
-		unsigned number;  // 0: raw
+		unsigned number;
 	} cases[] = {
 	    {nullptr, true, 437},
 	    {"", true, 437},
 	    {"437", true, 437},
 	    {"850", true, 850},
-	    {"852", true, 852},
-	    {"866", true, 866},
 	    {"cp437", true, 437},
 	    {"CP850", true, 850},
 	    {"Cp852", true, 852},
@@ -40,6 +38,10 @@ TEST(ChooseCodePage, Names)
 	    {"utf-8", false, 0},
 	    {"43", false, 0},
 	    {"4370", false, 0},
+	    {"864", false, 0},
+	    {"874", false, 0},
+	    {"cp1252", false, 0},
+	    {"0", false, 0},
 	    // Only "cp" may come before the number.
 	    {"XP437", false, 0},
 	    {"C8850", false, 0},
@@ -47,22 +49,58 @@ TEST(ChooseCodePage, Names)
 	    {"pc866", false, 0},
 	};
 	for (auto c : cases) {
-		const CodePage *page = &CODE_PAGES[1];
+		unsigned number = 1;
 		std::string name = c.setting == nullptr ? "(unset)" : c.setting;
-		ASSERT_EQ(choose_code_page(c.setting, &page), c.ok) << name;
+		ASSERT_EQ(choose_code_page(c.setting, &number), c.ok) << name;
 		if (c.ok) {
-			EXPECT_EQ(page == nullptr ? 0 : page->number, c.number) << name;
+			EXPECT_EQ(number, c.number) << name;
 		}
+	}
+	// Every code page by its number and as cpNNN.
+	for (unsigned page : CODE_PAGE_NUMBERS)
+		for (const char *prefix : {"", "cp", "CP"}) {
+			std::string name = prefix + std::to_string(page);
+			unsigned number = 0;
+			EXPECT_TRUE(choose_code_page(name.c_str(), &number)) << name;
+			EXPECT_EQ(number, page) << name;
+		}
+}
+
+// The tables are the code pages that the setting names, in its order.
+TEST(CodePageTable, EveryNumberHasItsTable)
+{
+	for (std::size_t i = 0; i < CODE_PAGE_COUNT; i++) {
+		EXPECT_EQ(CODE_PAGES[i].number, CODE_PAGE_NUMBERS[i]);
+		EXPECT_EQ(code_page_table(CODE_PAGE_NUMBERS[i]), &CODE_PAGES[i]);
 	}
 }
 
 TEST(ToUtf8, OneToThreeBytes)
 {
-	const CodePage *cp437 = &CODE_PAGES[0];
 	const std::string in = "J\x81rgen \xdb\xc4 ?\x7f";
 	std::vector<char> out(3 * in.size());
-	std::size_t n = to_utf8(out.data(), in.data(), in.size(), cp437);
+	std::size_t n = to_utf8(out.data(), in.data(), in.size(), code_page_table(437));
 	EXPECT_EQ(std::string(out.data(), n), "J\xc3\xbcrgen \xe2\x96\x88\xe2\x94\x80 ?\x7f");
+}
+
+// A byte that its code page leaves undefined shows as "?": 0xD5 of 857,
+// which 858 has as the euro sign, and 0x80 of 869.
+TEST(ToUtf8, UndefinedBytesAreMarks)
+{
+	const struct {
+		unsigned page;
+		std::string in, out;
+	} cases[] = {
+	    {857, "a\xd5" "b\xe7\xf2", "a?b??"},
+	    {858, "\xd5", "\xe2\x82\xac"},
+	    {869, "\x80\x86", "?\xce\x86"},  // 0x86 is Greek capital alpha with tonos
+	};
+	for (auto &c : cases) {
+		std::vector<char> out(3 * c.in.size());
+		std::size_t n =
+		    to_utf8(out.data(), c.in.data(), c.in.size(), code_page_table(c.page));
+		EXPECT_EQ(std::string(out.data(), n), c.out) << "code page " << c.page;
+	}
 }
 
 // On a UTF-8 terminal each column keeps its width in characters, however
@@ -89,9 +127,9 @@ TEST(ListRecords, CodePageOnUtf8Terminal)
 	std::string file = make_user_file(std::vector<User>(COUNT, u), 0);
 	std::vector<unsigned char> buf(file.begin(), file.end());
 	level_filter = LEVEL_ALL;
-	list_to_terminal(true, &CODE_PAGES[0]);
+	show_texts(SHOW_UTF8, code_page_table(437));
 	std::string got = capture([&] { list_records(buf.data(), COUNT, 180); }).out;
-	list_to_terminal(false);
+	show_texts(SHOW_BYTES);
 	ASSERT_EQ(got.size(), COUNT * want.size());
 	for (int i = 0; i < COUNT; i++)
 		ASSERT_EQ(got.substr(i * want.size(), want.size()), want) << "line " << i + 1;

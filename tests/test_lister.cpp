@@ -105,13 +105,13 @@ TEST(ListRecords, ManyRecordsInOneCall)
 	std::string file = make_user_file(users, 0);
 	EXPECT_EQ(listing(file, 5000, 180), want);
 
-	list_to_terminal(true);
+	show_texts(SHOW_MARKED);
 	Redirect out = begin_redirect(1);
 	list_records(reinterpret_cast<const unsigned char *>(file.data()), 5000, 180);
 	std::fflush(stdout);
 	EXPECT_EQ(redirected(out), want);
 	end_redirect(out);
-	list_to_terminal(false);
+	show_texts(SHOW_BYTES);
 }
 
 #ifdef __GLIBC__
@@ -148,12 +148,12 @@ TEST(ListRecords, OneWriteForEachBlock)
 	list_records(records, 10'000, 180);
 	flush_listing();
 	int off_terminal = writes;
-	list_to_terminal(true);
+	show_texts(SHOW_MARKED);
 	writes = 0;
 	for (int call = 0; call < 3; call++)
 		list_records(records + call * 10 * 180, 10, 180);
 	int on_terminal = writes;
-	list_to_terminal(false);
+	show_texts(SHOW_BYTES);
 	stdout = saved;
 	std::fclose(counted);
 
@@ -187,14 +187,16 @@ TEST(ListRecords, ShortRecordsStayInside)
 	}
 }
 
-// Every byte at every place of every column, off a terminal and on one:
-// off, each byte passes unchanged; on, those below 0x20 and 0x7F show as
-// "?". The letter, the separators and the line end are never marked.
+// Every byte at every place of every column, in a file and on each kind
+// of terminal: in a file each byte passes unchanged; on a terminal those
+// below 0x20 and 0x7F show as "?", and on one that is not UTF-8 those from
+// 0x80 up too, one column each. The letter, the separators and the line
+// end are never marked.
 TEST(ListRecords, ControlBytesMarkedOnlyOnTerminal)
 {
 	const std::size_t widths[] = {COL1_WIDTH, COL2_WIDTH, COL3_WIDTH};
-	for (bool on : {false, true}) {
-		list_to_terminal(on);
+	for (Show how : {SHOW_BYTES, SHOW_MARKED, SHOW_ASCII}) {
+		show_texts(how);
 		for (int column = 0; column < 3; column++) {
 			std::vector<User> users;
 			std::string want;
@@ -211,7 +213,9 @@ TEST(ListRecords, ControlBytesMarkedOnlyOnTerminal)
 					 : column == 1 ? u.from
 						       : u.phone) = text;
 					users.push_back(u);
-					if (on && (b < 0x20 || b == 0x7f))
+					bool control = b < 0x20 || b == 0x7f;
+					if ((how != SHOW_BYTES && control) ||
+					    (how == SHOW_ASCII && b >= 0x80))
 						text[at] = '?';
 					User shown = u;
 					(column == 0   ? shown.name
@@ -221,8 +225,8 @@ TEST(ListRecords, ControlBytesMarkedOnlyOnTerminal)
 				}
 			int n = static_cast<int>(users.size());
 			EXPECT_EQ(listing(make_user_file(users, 0), n, 180), want)
-			    << "column " << column + 1 << ", marks " << on;
+			    << "column " << column + 1 << ", show " << how;
 		}
 	}
-	list_to_terminal(false);
+	show_texts(SHOW_BYTES);
 }

@@ -149,6 +149,24 @@ TEST(TerminalIsUtf8, LocaleFromEnvironment)
 	    {"C", "C.UTF-8", "C.UTF-8", false},
 	    {"", "C.UTF-8", "C", true},
 	    {"fr_FR.UTF-8", "C", "C", true},
+	    // A bare character set, as macOS sends LC_CTYPE.
+	    {nullptr, "UTF-8", nullptr, true},
+	    {nullptr, "utf8", nullptr, true},
+	    {nullptr, "Utf-8", "C", true},
+	    {nullptr, "UTF-8@x", nullptr, true},
+	    {nullptr, nullptr, "de_DE.utf8@euro", true},
+	    // Names that are as long as UTF-8 or utf8, or begin like them.
+	    {nullptr, nullptr, "ja_JP.eucJP", false},
+	    {nullptr, nullptr, "zh_TW.BIG5", false},
+	    {nullptr, nullptr, "en_US.UTF-7", false},
+	    {nullptr, nullptr, "en_US.UTF-8x", false},
+	    {nullptr, nullptr, "en_US.utf", false},
+	    {nullptr, nullptr, "UTF-16", false},
+	    {nullptr, nullptr, "UTF8X", false},
+	    {nullptr, nullptr, "de_DE@euro", false},
+	    {nullptr, nullptr, "en_US.ISO-8859-1", false},
+	    {nullptr, nullptr, "en_US", false},
+	    {nullptr, nullptr, "", false},
 	};
 	for (auto c : cases) {
 		const char *names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
