@@ -91,7 +91,10 @@ TEST(ToUtf8, UndefinedBytesAreMarks)
 		unsigned page;
 		std::string in, out;
 	} cases[] = {
-	    {857, "a\xd5" "b\xe7\xf2", "a?b??"},
+	    {857,
+	     "a\xd5"
+	     "b\xe7\xf2",
+	     "a?b??"},
 	    {858, "\xd5", "\xe2\x82\xac"},
 	    {869, "\x80\x86", "?\xce\x86"},  // 0x86 is Greek capital alpha with tonos
 	};
