@@ -5,6 +5,19 @@
 # newest symbol version that the binary takes from it, as the libc6 symbols
 # file would give. The tool is linked to need no other library.
 set(ENV{SOURCE_DATE_EPOCH} ${CPACK_USERLIST_EPOCH})
+# Without file, CPack stops with a message of its own; without
+# dpkg-shlibdeps it would quietly make a package that depends on nothing.
+if(CPACK_GENERATOR STREQUAL "DEB")
+	find_program(USERLIST_FILE file)
+	if(NOT USERLIST_FILE)
+		message(FATAL_ERROR "The Debian package needs file(1) (apt-get install file)")
+	endif()
+	find_program(USERLIST_SHLIBDEPS dpkg-shlibdeps)
+	if(CPACK_USERLIST_SHLIBDEPS AND NOT USERLIST_SHLIBDEPS)
+		message(FATAL_ERROR "The Debian package's Depends come from dpkg-shlibdeps, which is "
+			"not installed (apt-get install dpkg-dev)")
+	endif()
+endif()
 if(CPACK_GENERATOR STREQUAL "DEB" AND CPACK_USERLIST_BINARY)
 	execute_process(COMMAND ${CPACK_USERLIST_READELF} -dW --dyn-syms ${CPACK_USERLIST_BINARY}
 		OUTPUT_VARIABLE dynamic COMMAND_ERROR_IS_FATAL ANY)

@@ -5,17 +5,7 @@ include(GNUInstallDirs)
 set(USERLIST_MAINTAINER "userlist maintainers <userlist@localhost>" CACHE STRING
 	"The packages' maintainer, name and address, as a packager sets it")
 
-# The time stamp of every file in the packages: SOURCE_DATE_EPOCH, or the
-# time of the commit built, so that two builds of it give the same bytes.
-if(DEFINED ENV{SOURCE_DATE_EPOCH})
-	set(USERLIST_EPOCH $ENV{SOURCE_DATE_EPOCH})
-else()
-	execute_process(COMMAND git log -1 --format=%ct WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-		OUTPUT_VARIABLE USERLIST_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-	if(NOT USERLIST_EPOCH)
-		set(USERLIST_EPOCH 0)
-	endif()
-endif()
+include(${PROJECT_SOURCE_DIR}/cmake/epoch.cmake)
 
 # Debian's name of the machine: a cross build's toolchain file sets it.
 if(NOT USERLIST_ARCH AND NOT WIN32)
@@ -96,11 +86,13 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${USERLIST_ARCH})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_USERLIST_SHLIBDEPS ON)
 set(CPACK_USERLIST_EPOCH ${USERLIST_EPOCH})
 if(CMAKE_CROSSCOMPILING)
 	# dpkg-shlibdeps cannot read a foreign binary against the host's
 	# packages: the configuration file works Depends out itself.
 	set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+	set(CPACK_USERLIST_SHLIBDEPS OFF)
 	set(CPACK_USERLIST_READELF ${CMAKE_READELF})
 	set(CPACK_USERLIST_BINARY ${PROJECT_BINARY_DIR}/userlist)
 endif()

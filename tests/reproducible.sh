@@ -2,7 +2,8 @@
 # Builds the commit twice, from two clones in folders of different depths,
 # for each TARGET (a toolchain's name, or "native"), and compares what each
 # build packs byte for byte: the Debian package and the static archive, or
-# the zip.
+# the zip. For native, a tree without git, as a source tarball unpacks, must
+# date its packaged files from the newest entry of docs/changelog.
 #
 #	reproducible.sh TARGET...
 set -eu
@@ -34,4 +35,22 @@ for target in "$@"; do
 	done
 	rm -rf "$work/a/userlist/build" "$work/b/deeper/userlist/build"
 done
+case " $* " in *" native "*)
+	tree=$work/tarball
+	mkdir "$tree" && git -C "$src" archive HEAD | tar -x -C "$tree"
+	cmake -S "$tree" -B "$tree/build" -DBUILD_TESTING=OFF -DUSERLIST_BENCH=OFF >/dev/null
+	cmake --build "$tree/build" -j "$(nproc)" >/dev/null
+	(cd "$tree/build" && cpack >/dev/null)
+	date=$(sed -n 's/^ -- [^>]*>  //p' "$tree/docs/changelog" | head -n 1)
+	want=$(date -u -d "$date" '+%Y-%m-%d %H:%M')
+	times=$(dpkg-deb --fsys-tarfile "$tree"/build/*.deb | TZ=UTC tar -tv --full-time |
+		awk '{ print $4 " " substr($5, 1, 5) }' | sort -u)
+	if [ "$times" = "$want" ]; then
+		echo "native: without git, every packaged file dates from the changelog, $want"
+	else
+		echo "FAIL: native: without git, the packaged files date from $times, not $want"
+		failed=1
+	fi
+	;;
+esac
 [ "$failed" = 0 ] && echo "reproducible: passed"

@@ -43,11 +43,15 @@ if(BUILD_TESTING)
 	set_tests_properties(dos PROPERTIES SKIP_RETURN_CODE 77)
 endif()
 
-# The zip: the program, the manual as text with DOS's line ends, and 8.3
-# names throughout.
+# The zip: the program, a readme for DOS users, the manual as text, all with
+# DOS's line ends, and 8.3 names throughout; every file of the commit's time.
 install(PROGRAMS ${PROJECT_BINARY_DIR}/USERLIST.COM DESTINATION .)
+install(FILES docs/dos-readme.txt DESTINATION . RENAME README.TXT)
 install(FILES docs/userlist.1 DESTINATION . RENAME USERLIST.1)
 install(FILES LICENSE DESTINATION . RENAME LICENSE.TXT)
+include(${PROJECT_SOURCE_DIR}/cmake/epoch.cmake)
+set(CPACK_USERLIST_EPOCH ${USERLIST_EPOCH})
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack-config.cmake)
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME userlist)
 set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-dos)
