@@ -1,0 +1,127 @@
+#!/bin/sh
+# A newcomer's machine: a minimal Debian 12, made with debootstrap, in which
+# an ordinary user with sudo clones this commit and runs the README's two
+# quick-start commands as they stand, then the one command of each target
+# named (its set-up, then its workflow preset), as docs/building.md gives it.
+#
+#	fresh.sh [TARGET... | all]
+#
+# Runs as root (debootstrap, chroot, mounts). The system mounts /proc and
+# /dev/pts, not /dev/fuse. Its mirror is the one of this machine's own apt
+# configuration. Downloads are kept in USERLIST_FRESH_CACHE (by default
+# /var/cache/userlist-fresh), so that each happens once. Fails when any
+# command fails.
+set -eu
+src=$(cd "$(dirname "$0")/.." && pwd)
+[ "$(id -u)" = 0 ] || { echo "fresh.sh: needs root, for debootstrap and chroot" >&2; exit 1; }
+command -v debootstrap >/dev/null || { echo "fresh.sh: needs debootstrap" >&2; exit 1; }
+
+targets=$*
+[ "$targets" != all ] ||
+	targets="release aarch64 armhf armel i686 s390x mips64el ppc64el riscv64 mingw64 dos"
+
+# The first Debian 12 mirror of this machine's apt sources, one-line or
+# deb822.
+mirror() {
+	cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
+		awk '$1 == "deb" { for (i = 2; i < NF; i++) if ($i !~ /^\[/ && $(i + 1) == "bookworm") { print $i; exit } }'
+	for f in /etc/apt/sources.list.d/*.sources; do
+		[ -f "$f" ] || continue
+		awk 'BEGIN { RS = "" } /(^|\n)Suites:[^\n]*[ \t]bookworm([ \t\n]|$)/ &&
+			match($0, /(^|\n)URIs:[ \t]*[^ \t\n]+/) {
+				u = substr($0, RSTART, RLENGTH); sub(/.*URIs:[ \t]*/, "", u); print u; exit }' "$f"
+	done
+}
+url=$(mirror | head -n 1)
+[ -n "$url" ] || { echo "fresh.sh: no Debian 12 (bookworm) mirror in this machine's apt sources" >&2; exit 1; }
+
+cache=${USERLIST_FRESH_CACHE:-/var/cache/userlist-fresh}
+mkdir -p "$cache/debootstrap" "$cache/archives/partial"
+work=$(mktemp -d "${TMPDIR:-/var/tmp}/fresh.XXXXXX")
+root=$work/root
+mounted=
+cleanup() {
+	for m in $mounted; do umount -l "$m" 2>/dev/null || true; done
+	rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+step() {
+	echo "== fresh: $1"
+	step_start=$(date +%s)
+}
+took() {
+	echo "== fresh: $1 took $(($(date +%s) - step_start)) s"
+}
+
+step "debootstrap --variant=minbase bookworm from $url"
+mkdir "$root"
+debootstrap --variant=minbase --cache-dir="$cache/debootstrap" bookworm "$root" "$url" \
+	>"$work/debootstrap.log" 2>&1 || { tail -n 30 "$work/debootstrap.log"; exit 1; }
+took debootstrap
+
+mount -t proc proc "$root/proc" && mounted="$root/proc $mounted"
+mkdir -p "$root/dev/pts"
+mount -t devpts -o newinstance,ptmxmode=0666,mode=0620,gid=5 devpts "$root/dev/pts" &&
+	mounted="$root/dev/pts $mounted"
+rm -f "$root/dev/ptmx" && ln -s pts/ptmx "$root/dev/ptmx"
+[ ! -e "$root/dev/fuse" ] || rm -f "$root/dev/fuse"
+# The packages that every run downloads, kept between runs.
+mount --bind "$cache/archives" "$root/var/cache/apt/archives" &&
+	mounted="$root/var/cache/apt/archives $mounted"
+cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
+
+in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive "$@"; }
+# The newcomer: an ordinary user, with sudo, and git to clone with.
+step "an ordinary user with sudo and git"
+in_root apt-get -q update >"$work/apt.log" 2>&1 &&
+	in_root apt-get install -y -q sudo git >>"$work/apt.log" 2>&1 || { tail -n 30 "$work/apt.log"; exit 1; }
+in_root useradd -m -s /bin/sh newcomer
+echo 'newcomer ALL=(ALL) NOPASSWD: ALL' >"$root/etc/sudoers.d/newcomer"
+chmod 440 "$root/etc/sudoers.d/newcomer"
+git -C "$src" bundle create "$root/tmp/userlist.bundle" HEAD 2>/dev/null
+took "the user"
+
+as_newcomer() {
+	chroot --userspec=newcomer:newcomer "$root" env -i HOME=/home/newcomer USER=newcomer \
+		LOGNAME=newcomer PATH=/usr/local/bin:/usr/bin:/bin sh -c "cd /home/newcomer && $1"
+}
+as_newcomer "git clone -q /tmp/userlist.bundle userlist"
+
+failed=
+# run NAME COMMAND: COMMAND as the newcomer in the clone.
+run() {
+	step "$1: $2"
+	if as_newcomer "cd userlist && $2" >"$work/run.log" 2>&1; then
+		tail -n 5 "$work/run.log"
+		took "$1"
+	else
+		tail -n 60 "$work/run.log"
+		echo "FAIL: fresh: $1"
+		failed="$failed $1"
+	fi
+}
+
+# The README's quick start, its two commands as they stand.
+quick=$(awk '/^## Quick start/ { q = 1 } q && /^```/ { if (b) exit; b = 1; next } b' "$src/README.md")
+[ "$(printf '%s\n' "$quick" | wc -l)" = 2 ] || { echo "FAIL: fresh: the quick start is not two commands"; exit 1; }
+run "quick start, the tool" "$(printf '%s\n' "$quick" | sed -n 1p)"
+run "quick start, the tests" "$(printf '%s\n' "$quick" | sed -n 2p)"
+# Each target's one command, from its row of the table of platforms.
+for target in $targets; do
+	command=$(sed -n "s/.*\`\(sh tools\/deps.sh $target && cmake --workflow --preset $target\)\`.*/\1/p" \
+		"$src/docs/building.md" | head -n 1)
+	if [ -z "$command" ]; then
+		echo "FAIL: fresh: docs/building.md gives no command for $target"
+		failed="$failed $target"
+		continue
+	fi
+	run "$target" "$command"
+done
+
+if [ -n "$failed" ]; then
+	echo "fresh: failed:$failed"
+	exit 1
+fi
+echo "fresh: passed"
