@@ -87,7 +87,7 @@ as_newcomer() {
 	chroot --userspec=newcomer:newcomer "$root" env -i HOME=/home/newcomer USER=newcomer \
 		LOGNAME=newcomer PATH=/usr/local/bin:/usr/bin:/bin sh -c "cd /home/newcomer && $1"
 }
-as_newcomer "git clone -q /tmp/userlist.bundle userlist"
+as_newcomer "git -c advice.detachedHead=false clone -q /tmp/userlist.bundle userlist"
 
 failed=
 # run NAME COMMAND: COMMAND as the newcomer in the clone.
