@@ -210,26 +210,19 @@ else
 	cmp -s USER.BBS before || fail "USER.BBS was changed"
 fi
 
+# A write that fails ends the run at once: the second user file never
+# ends, so a scan that went on reading after the failure would never stop.
 start "standard output full"
-if unix_only "/dev/full"; then
-	cp "$src/examples/USER.BBS" .
-	$wrap "$userlist" >/dev/full 2>got.err
-	status=$?
-	: >got.out
-	write_error
-	expect 1
-fi
-
-# A write that fails ends the run at once: the user file here never ends,
-# so a scan that went on reading after it would never stop.
-start "standard output full, user file endless"
 if unix_only "/dev/full and /dev/zero"; then
-	ln -s /dev/zero USER.BBS
-	timeout 60 $wrap "$userlist" >/dev/full 2>got.err </dev/null
-	status=$?
-	: >got.out
-	write_error
-	expect 1
+	for file in "$src/examples/USER.BBS" /dev/zero; do
+		ln -sf "$file" USER.BBS
+		: >want.err
+		timeout 60 $wrap "$userlist" >/dev/full 2>got.err </dev/null
+		status=$?
+		: >got.out
+		write_error
+		expect 1
+	done
 fi
 
 # A caller that ignores SIGPIPE, as many start their children, sees the
