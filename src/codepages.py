@@ -1,4 +1,4 @@
-#!/usr/bin/python3
+#!/usr/bin/env python3
 """Writes codepages.cpp: the characters of the bytes 0x80 to 0xFF in each
 DOS code page that userlist can show, taken from Python's codecs, which
 follow the same public mappings as iconv. A byte that a code page leaves

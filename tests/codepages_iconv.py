@@ -1,4 +1,4 @@
-#!/usr/bin/python3
+#!/usr/bin/env python3
 """Checks every entry of the code page tables in codepages.cpp against
 iconv's conversion of the same byte, and that there is a table for each
 code page that codepage.h names. A byte that iconv refuses, one that its

@@ -1,4 +1,4 @@
-#!/usr/bin/python3
+#!/usr/bin/env python3
 """A failing disk for the end-to-end tests: a FUSE file system that serves
 one file, USER.BBS, whose bytes are those of FIXTURE and whose reads fail
 with EIO from byte FAIL_AT on, as a bad sector does.

@@ -1,4 +1,4 @@
-#!/usr/bin/python3
+#!/usr/bin/env python3
 """End-to-end tests of a live board: userlist lists a user file of 10^5
 records while a second process changes it as the board does, rewriting
 records in place, appending new users, and packing the file (truncating it).

@@ -1,4 +1,4 @@
-#!/usr/bin/python3
+#!/usr/bin/env python3
 """Draws what a program wrote to a terminal as the screen shows it, for the
 sequences that wine's console sends to a Unix terminal: hide and show the
 cursor, erase to the end of the line, move right, up, down and to a place,
