@@ -16,7 +16,13 @@ faultfs=$src/tests/faultfs.py
 [ -r /dev/fuse ] && [ -w /dev/fuse ] || lack_all "a /dev/fuse that this user may open"
 [ "$(id -u)" = 0 ] || command -v fusermount >/dev/null || lack_all "fusermount (package fuse3)"
 command -v python3 >/dev/null || lack_all "python3"
-python3 -c 'import fusepy' 2>/dev/null || lack_all "python3-fusepy"
+# The first python3 on the PATH that has the module: a python of the user's
+# own (pyenv, a virtual environment) may stand before the system's.
+python=
+for d in $(printf '%s' "$PATH" | tr ':' ' '); do
+	[ -x "$d/python3" ] && "$d/python3" -c 'import fusepy' 2>/dev/null && python=$d/python3 && break
+done
+[ -n "$python" ] || lack_all "python3-fusepy"
 for build in "$4" "$5"; do
 	cp "$build" "$top/" && chmod 755 "$top/$(basename "$build")"
 done
@@ -30,7 +36,7 @@ cleanup() {
 # mount FIXTURE FAIL_AT: the disk at ./disk, with its log in ./disk.log.
 mount_disk() {
 	mkdir disk && : >disk.log
-	python3 "$faultfs" "$1" "$2" disk disk.log >faultfs.out 2>&1 &
+	"$python" "$faultfs" "$1" "$2" disk disk.log >faultfs.out 2>&1 &
 	for _ in $(seq 100); do
 		[ -f disk/USER.BBS ] && mounted=$dir/disk && return 0
 		kill -0 $! 2>/dev/null || break
