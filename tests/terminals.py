@@ -169,7 +169,10 @@ def check_bytes(name, data, utf8):
 def in_tmux(tool, folder, env, name):
     """The screen that tmux draws of the listing, each line as wide as its
     cells, trailing spaces kept."""
-    socket = os.path.join(folder, "tmux.socket")
+    # A server of its own for each case: one just killed may still hold the
+    # last case's socket, and a new session there fails.
+    in_tmux.servers += 1
+    socket = os.path.join(folder, "tmux%d.socket" % in_tmux.servers)
     args = " ".join("%s=%s" % kv for kv in env.items() if kv[0] != "PATH")
     shell = "cd '%s' && env -i PATH=\"$PATH\" %s %s 2>/dev/null; tmux -S '%s' wait-for -S done; sleep 30" % (
         folder, args, " ".join(command(tool)), socket)
@@ -184,6 +187,9 @@ def in_tmux(tool, folder, env, name):
     finally:
         subprocess.run(tmux + ["kill-server"], env=tenv, capture_output=True)
     return [line for line in screen.split("\n") if line.startswith("W ")]
+
+
+in_tmux.servers = 0
 
 
 def main():
