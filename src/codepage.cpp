@@ -31,11 +31,10 @@ bool choose_code_page(const char *setting, unsigned *number)
 		*number = RAW_CODE_PAGE;
 		return true;
 	}
+	// A setting that is no number gives 0, which no code page has.
 	unsigned n = page_number(setting);
 	for (unsigned p : CODE_PAGE_NUMBERS)
-		if (p == n) {
+		if (p == n)
 			*number = n;
-			return true;
-		}
-	return false;
+	return *number == n;
 }

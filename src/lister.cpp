@@ -26,16 +26,23 @@ void show_texts(Show how, const CodePage *page)
 	code_page = how == SHOW_UTF8 ? page : nullptr;
 }
 
+// The held lines to standard output; a UTF-8 terminal takes them through
+// the system layer, which the DOS build has no need of.
+static void put_lines()
+{
+	if constexpr (!CONSOLE_SHOWS_CODE_PAGE) {
+		if (show == SHOW_UTF8) {
+			write_terminal(lines, used);
+			return;
+		}
+	}
+	std::fwrite(lines, 1, used, stdout);
+}
+
 bool flush_listing()
 {
-	if (used > 0) {
-		if constexpr (CONSOLE_SHOWS_CODE_PAGE)
-			std::fwrite(lines, 1, used, stdout);
-		else if (show == SHOW_UTF8)
-			write_terminal(lines, used);
-		else
-			std::fwrite(lines, 1, used, stdout);
-	}
+	if (used > 0)
+		put_lines();
 	used = 0;
 	// The stream keeps the error of any write, so one test covers them all.
 	return std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
