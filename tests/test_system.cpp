@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "capture.h"
@@ -83,10 +82,32 @@ TEST(ReadAt, TerminalIsReadWhereItStands)
 #endif
 }
 
-// Records typed into a terminal that is the user file, read as they come,
-// a few KiB a read: the reader keeps its block across the scan's seeks, so
-// that each record is listed once, in order; the pause after the last ends
-// the file.
+#ifndef _WIN32
+// The typist of TerminalAsUserFile: before each read of the terminal, the
+// next records go into it, as much as it takes at once, so that they come a
+// few KiB a read and the reader's block holds what a seek passes over. One
+// thread does both: qemu-user hangs starting a thread or a process on some
+// machines.
+static struct {
+	int master;
+	std::string file;
+	std::size_t typed;
+} typist;
+
+static std::int64_t read_as_typed(int fd, unsigned char *buf, std::size_t size, std::int64_t at)
+{
+	std::size_t left = typist.file.size() - typist.typed;
+	ssize_t n = write(typist.master, typist.file.data() + typist.typed,
+			  std::min<std::size_t>(1000, left));
+	if (n > 0)
+		typist.typed += static_cast<std::size_t>(n);
+	return read_at(fd, buf, size, at);
+}
+#endif
+
+// Records typed into a terminal that is the user file, read as they come:
+// the reader keeps its block across the scan's seeks, so that each record
+// is listed once, in order; the pause after the last ends the file.
 TEST(ListUserFile, TerminalAsUserFile)
 {
 #ifdef _WIN32
@@ -102,21 +123,13 @@ TEST(ListUserFile, TerminalAsUserFile)
 		auto &u = users.back();
 		want += printf_line(level_letter(u.level), u.name, u.from, u.phone);
 	}
-	std::string file = make_user_file(users, 0);
-	// The terminal holds a few KiB: the records are typed while the scan reads.
-	std::thread typist([&] {
-		for (std::size_t at = 0; at < file.size();) {
-			ssize_t n = write(master, file.data() + at,
-					  std::min<std::size_t>(1000, file.size() - at));
-			if (n <= 0)
-				return;
-			at += static_cast<std::size_t>(n);
-		}
-	});
+	// A full terminal makes the typist wait for the next read, not block.
+	fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+	typist = {master, make_user_file(users, 0), 0};
 	level_filter = LEVEL_ALL;
 	bool ok = false;
-	auto c = capture([&] { ok = list_user_file(slave, read_at, std::malloc); });
-	typist.join();
+	auto c = capture([&] { ok = list_user_file(slave, read_as_typed, std::malloc); });
+	EXPECT_EQ(typist.typed, typist.file.size());
 	EXPECT_TRUE(ok);
 	EXPECT_EQ(c.out, want);
 	EXPECT_EQ(c.err, "End of input.\n");
