@@ -457,6 +457,28 @@ if unix_only "/dev/full"; then
 	done
 fi
 
+# A drive that fills while the generator writes: the file is left short,
+# and the failure is reported, not a status 0. A small file system of its
+# own in a mount namespace, on Windows too, whose C library gives its own
+# reason for the failure (under wine, "Bad file descriptor").
+start "generator on a full drive"
+if [ "$(id -u)" != 0 ] || ! command -v unshare >/dev/null || ! unshare -m true 2>/dev/null; then
+	skip "a small full drive takes root and a mount namespace"
+else
+	mkdir drive
+	timeout 60 unshare -m sh -c 'mount -t tmpfs -o size=16k tmpfs drive &&
+		exec "$@" -n 100000 >drive/USER.BBS' sh $emulator "$mkuserbbs_bin" 2>got.err
+	status=$?
+	if [ "$status" != 1 ]; then
+		fail "exit status $status, not 1"
+	elif ! grep -q '^mkuserbbs: cannot write standard output: ' got.err; then
+		fail "no report of the failed write"
+		od -c got.err | head -5
+	else
+		passed=$((passed + 1))
+	fi
+fi
+
 # In a file the bytes stay as they are, a line feed or carriage return in
 # a name too, on Windows as well; only the line end is the platform's.
 start "control bytes in a file"
