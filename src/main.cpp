@@ -27,23 +27,24 @@ static void *take_heap(std::size_t size)
 }
 
 // How the listing shows the texts: as the file has them in a file or a
-// pipe, and on a terminal as it can show them.
-static void choose_show(unsigned number)
+// pipe, and on a terminal as it can show them; the bytes, marked, where the
+// terminal shows the board's code page itself.
+static void choose_show(bool terminal, unsigned number)
 {
-	if (!output_is_terminal()) {
+	if (!terminal) {
 		show_texts(SHOW_BYTES);
 		return;
 	}
-	if constexpr (CONSOLE_SHOWS_CODE_PAGE) {
-		show_texts(SHOW_MARKED);
-	} else {
-		if (number == RAW_CODE_PAGE)
-			show_texts(SHOW_MARKED);
-		else if (terminal_is_utf8())
-			show_texts(SHOW_UTF8, code_page_table(number));
-		else
-			show_texts(SHOW_ASCII);
+	if constexpr (!CONSOLE_SHOWS_CODE_PAGE) {
+		if (number != RAW_CODE_PAGE) {
+			if (terminal_is_utf8())
+				show_texts(SHOW_UTF8, code_page_table(number));
+			else
+				show_texts(SHOW_ASCII);
+			return;
+		}
 	}
+	show_texts(SHOW_MARKED);
 }
 
 int main(int argc, char *argv[])
@@ -68,9 +69,10 @@ int main(int argc, char *argv[])
 	// The lister keeps the lines in a block of its own, which the stream
 	// need not copy again; on a terminal it writes them out as it goes.
 	set_binary_output();
-	if (!output_is_terminal())
+	bool terminal = output_is_terminal();
+	if (!terminal)
 		std::setvbuf(stdout, nullptr, _IONBF, 0);
-	choose_show(number);
+	choose_show(terminal, number);
 
 	int fd = open_user_file(USER_FILE);
 	if (fd < 0) {

@@ -34,8 +34,9 @@ Chunk choose_chunk(unsigned rec_len, TakeHeap take);
 
 // Takes the record length from the first record of the file fd, read
 // through read_at, and scans the file with the largest chunk buffer that
-// take gives; false, once reported, when a read or a write failed. The reader uses block bytes of
-// its block: less makes records larger than the block easy to reach.
+// take gives; false, once reported, when a read or a write failed. The
+// reader uses block bytes of its block: less makes records larger than the
+// block easy to reach.
 bool list_user_file(int fd, ReadAt read_at, TakeHeap take, std::size_t block = READ_BLOCK);
 
 #endif

@@ -210,12 +210,9 @@ if [ -x "$mkfs" ] && "$mkfs" -C "$top/full.img" 360 >/dev/null; then
 	mkuserbbs -n 10000 >USER.BBS
 	printf '\nFile I/O Error!\n\tError writing standard output\n' >want.err
 	echo 1 >status.host
-elif [ "${USERLIST_NEED_ALL-}" = 1 ]; then
-	echo "FAIL: standard output on a full drive: this machine lacks mkfs.fat (USERLIST_NEED_ALL=1)"
-	failed=$((failed + 1))
 else
-	echo "skipped: standard output on a full drive: this machine lacks mkfs.fat (dosfstools)"
-	skipped=$((skipped + 1))
+	name="standard output on a full drive"
+	lack "mkfs.fat (dosfstools)"
 fi
 
 # A read that fails, in the test build whose disk fails from byte

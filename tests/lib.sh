@@ -37,12 +37,8 @@ mkuserbbs() { $emulator "$mkuserbbs_bin" "$@"; }
 # needs: skipped, or a failure where USERLIST_NEED_ALL=1 says that every
 # facility must be there, as in CI.
 lack_all() {
-	if [ "${USERLIST_NEED_ALL-}" = 1 ]; then
-		echo "FAIL: this machine lacks $1 (USERLIST_NEED_ALL=1)"
-		exit 1
-	fi
-	echo "skipped: this machine lacks $1"
-	exit 77
+	sh "$src/tests/lacks.sh" "$1"
+	exit
 }
 
 # Whether the tool runs here without the emulator, as a 32-bit x86 build
