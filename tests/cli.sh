@@ -196,7 +196,7 @@ fi
 start "closed standard input, null device not writable"
 if [ $windows = yes ]; then
 	skip "a null device of one's own takes a mount namespace of Linux"
-elif [ "$(id -u)" != 0 ] || ! command -v unshare >/dev/null || ! unshare -m true 2>/dev/null; then
+elif ! can_unshare; then
 	skip "binding a file over /dev/null takes root and a mount namespace"
 else
 	cp "$src/examples/USER.BBS" . && cp USER.BBS before
@@ -462,7 +462,7 @@ fi
 # own in a mount namespace, on Windows too, whose C library gives its own
 # reason for the failure (under wine, "Bad file descriptor").
 start "generator on a full drive"
-if [ "$(id -u)" != 0 ] || ! command -v unshare >/dev/null || ! unshare -m true 2>/dev/null; then
+if ! can_unshare; then
 	skip "a small full drive takes root and a mount namespace"
 else
 	mkdir drive

@@ -90,6 +90,12 @@ has_pty() {
 		{ lack "a pseudo-terminal (script cannot open one)"; return 1; }
 }
 
+# can_unshare: whether a case may mount what it needs in a mount namespace
+# of its own, which takes root.
+can_unshare() {
+	[ "$(id -u)" = 0 ] && command -v unshare >/dev/null && unshare -m true 2>/dev/null
+}
+
 # has_python: whether python3 is on the PATH, for what a case draws or counts.
 has_python() {
 	command -v python3 >/dev/null || { lack "python3"; return 1; }

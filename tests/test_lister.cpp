@@ -198,6 +198,9 @@ TEST(ListRecords, ControlBytesMarkedOnlyOnTerminal)
 	for (Show how : {SHOW_BYTES, SHOW_MARKED, SHOW_ASCII}) {
 		show_texts(how);
 		for (int column = 0; column < 3; column++) {
+			auto field = [column](User &u) -> std::string & {
+				return column == 0 ? u.name : column == 1 ? u.from : u.phone;
+			};
 			std::vector<User> users;
 			std::string want;
 			for (std::size_t at = 0; at < widths[column]; at++)
@@ -209,19 +212,14 @@ TEST(ListRecords, ControlBytesMarkedOnlyOnTerminal)
 						text[i] = static_cast<char>('a' + (i + b) % 26);
 					text[at] = static_cast<char>(b);
 					User u{3, "name", "from", "phone"};
-					(column == 0   ? u.name
-					 : column == 1 ? u.from
-						       : u.phone) = text;
+					field(u) = text;
 					users.push_back(u);
 					bool control = b < 0x20 || b == 0x7f;
 					if ((how != SHOW_BYTES && control) ||
 					    (how == SHOW_ASCII && b >= 0x80))
 						text[at] = '?';
-					User shown = u;
-					(column == 0   ? shown.name
-					 : column == 1 ? shown.from
-						       : shown.phone) = text;
-					want += line_of(shown);
+					field(u) = text;
+					want += line_of(u);
 				}
 			int n = static_cast<int>(users.size());
 			EXPECT_EQ(listing(make_user_file(users, 0), n, 180), want)
