@@ -2,6 +2,7 @@
 #ifndef USERLIST_DOS_H
 #define USERLIST_DOS_H
 
+#include <cstddef>
 #include <cstdint>
 
 // The registers of a call: the function in ah (and al), its arguments in
@@ -16,6 +17,12 @@ inline unsigned short offset_of(const void *p)
 {
 	return static_cast<unsigned short>(reinterpret_cast<std::uintptr_t>(p));
 }
+
+// The program's own C library (dos_runtime.cpp) has these, which the
+// compiler's freestanding <cstdlib> need not declare.
+extern "C" void *malloc(std::size_t size) noexcept;
+extern "C" void free(void *block) noexcept;
+extern "C" char *getenv(const char *name) noexcept;
 
 // Calls DOS; false when it sets the carry flag, its error code in ax.
 bool dos_call(DosRegs *r);

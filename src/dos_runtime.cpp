@@ -161,7 +161,7 @@ int strcmp(const char *a, const char *b)
 // The heap: the free room between the program's end and its stack, given
 // out from the bottom. A block that does not fit is refused; only the last
 // block given is taken back.
-void *malloc(std::size_t size)
+void *malloc(std::size_t size) noexcept
 {
 	if (size > heap_limit - heap_next)
 		return nullptr;
@@ -170,7 +170,7 @@ void *malloc(std::size_t size)
 	return p;
 }
 
-void free(void *p)
+void free(void *p) noexcept
 {
 	if (p != nullptr && reinterpret_cast<std::uintptr_t>(p) < heap_next)
 		heap_next = reinterpret_cast<std::uintptr_t>(p);
@@ -307,7 +307,7 @@ int fprintf(FILE *f, const char *format, ...)
 // The environment: NAME=value texts, each ended by a NUL, one more NUL at
 // the end, in the segment whose number is at offset 0x2C of the program
 // segment prefix. The value found is copied here.
-char *getenv(const char *name)
+char *getenv(const char *name) noexcept
 {
 	static char value[128];
 	auto segment = static_cast<unsigned short>(_psp[0x2C] | _psp[0x2D] << 8);

@@ -1,6 +1,5 @@
 // userlist: lists the users of the bulletin board's "USER.BBS", one line each.
 #include <cstdio>
-#include <cstdlib>
 
 #include "codepage.h"
 #include "level.h"
@@ -23,7 +22,7 @@ static void *take_heap(std::size_t size)
 		refusals--;
 		return nullptr;
 	}
-	return std::malloc(size);
+	return take_memory(size);
 }
 
 // How the listing shows the texts: as the file has them in a file or a
@@ -52,7 +51,7 @@ int main(int argc, char *argv[])
 	select_level(argc, argv);
 	// A mistyped code page is never silent, terminal or not.
 	unsigned number;
-	const char *setting = std::getenv(CODE_PAGE_SETTING);
+	const char *setting = read_setting(CODE_PAGE_SETTING);
 	if (!choose_code_page(setting, &number)) {
 		std::fprintf(stderr,
 			     "userlist: %s=%s: not a code page; see CODE PAGES in the manual\n",

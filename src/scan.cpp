@@ -3,7 +3,6 @@
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
@@ -107,6 +106,6 @@ bool list_user_file(int fd, ReadAt read_at, TakeHeap take, std::size_t block)
 	Chunk chunk = choose_chunk(rec_len, take);
 	bool ok = scan_user_file(&r, chunk.buf, chunk.capacity, rec_len);
 	if (chunk.buf != header_record)
-		std::free(chunk.buf);
+		release_memory(chunk.buf);
 	return ok;
 }

@@ -22,7 +22,7 @@ struct Chunk {
 	int capacity;
 };
 
-// The heap request for the chunk buffer: a block that std::free releases,
+// The heap request for the chunk buffer: a block that release_memory releases,
 // or nullptr when the heap refuses.
 using TakeHeap = void *(*)(std::size_t size);
 

@@ -172,3 +172,18 @@ void close_user_file(int fd)
 {
 	close(fd);
 }
+
+void *take_memory(std::size_t size)
+{
+	return std::malloc(size);
+}
+
+void release_memory(void *block)
+{
+	std::free(block);
+}
+
+const char *read_setting(const char *name)
+{
+	return std::getenv(name);
+}

@@ -21,6 +21,13 @@ std::int64_t read_at(int fd, unsigned char *buf, std::size_t size, std::int64_t 
 
 void close_user_file(int fd);
 
+// The heap, and a setting of the environment (nullptr when unset): the C
+// library's, or on DOS the program's own, which a freestanding compiler's
+// headers need not declare.
+void *take_memory(std::size_t size);
+void release_memory(void *block);
+const char *read_setting(const char *name);
+
 // Whether standard output is a terminal (on Windows, a console), where
 // lines must show as written.
 bool output_is_terminal();

@@ -85,6 +85,21 @@ void close_user_file(int fd)
 	close_file(fd);
 }
 
+void *take_memory(std::size_t size)
+{
+	return malloc(size);
+}
+
+void release_memory(void *block)
+{
+	free(block);
+}
+
+const char *read_setting(const char *name)
+{
+	return getenv(name);
+}
+
 // The device information of handle 1: a device (bit 7) that is the
 // console's output (bit 1).
 bool output_is_terminal()

@@ -158,7 +158,7 @@ fi
 start "no stand-in for a closed standard output"
 if [ $windows = yes ]; then
 	skip "hiding the null device takes a mount namespace of Linux"
-elif [ "$(id -u)" = 0 ] && command -v unshare >/dev/null; then
+elif can_unshare; then
 	cp "$src/examples/USER.BBS" . && cp USER.BBS before && mkdir empty
 	unshare -m sh -c 'mount --bind empty /dev && exec "$@" >&-' sh $emulator "$userlist" 2>got.err
 	status=$?
@@ -167,7 +167,7 @@ elif [ "$(id -u)" = 0 ] && command -v unshare >/dev/null; then
 	expect 1
 	cmp -s USER.BBS before || fail "USER.BBS was changed"
 else
-	skip "hiding the null device takes root and unshare"
+	skip "hiding the null device takes root and a mount namespace"
 fi
 
 # With four descriptors at most, the three streams and the user file: the

@@ -2,33 +2,23 @@
 // USER.BBS reports a regular file, as if the pipe had taken the file's place
 // just after the check of the name. It leaves USER.BBS.lied behind, so that
 // a test knows it was called.
-#undef _FILE_OFFSET_BITS
-#include <dlfcn.h>
+//
+// Built as the tool is, so that stat here is the very function that the
+// tool calls, under whichever name its C library gives it (stat64, or
+// __stat64_time64 on a 32-bit system with a 64-bit time_t), and fills the
+// same struct stat. fstatat gives the truth, and is no name of stat's.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 
-template <typename Stat>
-static int lie(const char *path, Stat *st, const char *real_name)
+extern "C" int stat(const char *path, struct stat *st)
 {
-	using Real = int (*)(const char *, Stat *);
-	auto real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, real_name));
-	int r = real(path, st);
+	int r = fstatat(AT_FDCWD, path, st, 0);
 	if (r == 0 && S_ISFIFO(st->st_mode) && std::strcmp(path, "USER.BBS") == 0) {
 		st->st_mode = (st->st_mode & ~S_IFMT) | S_IFREG;
 		close(open("USER.BBS.lied", O_WRONLY | O_CREAT, 0644));
 	}
 	return r;
-}
-
-extern "C" int stat(const char *path, struct stat *st)
-{
-	return lie(path, st, "stat");
-}
-
-extern "C" int stat64(const char *path, struct stat64 *st)
-{
-	return lie(path, st, "stat64");
 }

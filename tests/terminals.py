@@ -9,10 +9,10 @@ For each locale, the bytes that reach the terminal hold no control byte but
 the line end and none from 0x80 to 0x9F; in the UTF-8 locales they are
 valid UTF-8 with no C1 character, and match iconv's conversion through
 every code page. tmux draws each line 62 columns wide, the columns in
-place. USERLIST_CODEPAGE=raw gives the bytes themselves; a file and a pipe
-get them in every locale. USERLIST_EMULATOR, when set, runs the tool.
-Exits 77 (skipped) where the machine has no pseudo-terminal or no tmux, or
-fails then when USERLIST_NEED_ALL=1.
+place and nothing past them. USERLIST_CODEPAGE=raw gives the bytes
+themselves; a file and a pipe get them in every locale. USERLIST_EMULATOR,
+when set, runs the tool. Exits 77 (skipped) where the machine has no
+pseudo-terminal or no tmux, or fails then when USERLIST_NEED_ALL=1.
 """
 import os
 import pty
@@ -41,6 +41,8 @@ LOCALES = [
 ]
 CODE_PAGES = (437, 737, 775, 850, 852, 855, 857, 858, 860, 861, 862, 863, 865, 866, 869)
 WIDTHS = (20, 24, 14)
+# The width of tmux's pane: wider than a line, so that a line too long shows.
+PANE = 80
 OFFSETS = (0, 36, 93)
 
 failed = 0
@@ -166,9 +168,17 @@ def check_bytes(name, data, utf8):
         fail("%s: control or high bytes reach the terminal: %r" % (name, bad[:8]))
 
 
+def width(line):
+    """The columns that a line of the screen shows: up to its last cell that
+    is not blank. A screen cannot tell a blank written from one never
+    written, and tmux keeps them up to the last cell written, or to the
+    pane's edge, as its version has it."""
+    return len(line.rstrip(" "))
+
+
 def in_tmux(tool, folder, env, name):
-    """The screen that tmux draws of the listing, each line as wide as its
-    cells, trailing spaces kept."""
+    """The lines of the listing on the screen that tmux draws, each as
+    capture-pane gives it, trailing blanks kept."""
     # A server of its own for each case: one just killed may still hold the
     # last case's socket, and a new session there fails.
     in_tmux.servers += 1
@@ -179,7 +189,8 @@ def in_tmux(tool, folder, env, name):
     tmux = ["tmux", "-S", socket, "-f", "/dev/null"]
     # tmux itself reads UTF-8, as a terminal emulator on a UTF-8 desktop does.
     tenv = dict(os.environ, LC_ALL="C.UTF-8")
-    subprocess.run(tmux + ["new-session", "-d", "-x", "80", "-y", "40", shell], env=tenv, check=True)
+    subprocess.run(tmux + ["new-session", "-d", "-x", str(PANE), "-y", "40", shell], env=tenv,
+                   check=True)
     try:
         subprocess.run(["timeout", "30"] + tmux + ["wait-for", "done"], env=tenv, check=True)
         screen = subprocess.run(tmux + ["capture-pane", "-p", "-N", "-t", "0"], env=tenv,
@@ -220,9 +231,9 @@ def main():
             if got[:-1] != want or got[-1] != "":
                 fail("%s: the listing is not the one expected" % name)
             drawn = in_tmux(tool, folder, env, name)
-            if len(drawn) != len(want) or any(len(line) != 62 for line in drawn):
-                fail("%s: tmux draws lines of %s columns" % (name, sorted({len(l) for l in drawn})))
-            elif drawn != want:
+            if len(drawn) != len(want) or any(width(line) > 62 for line in drawn):
+                fail("%s: tmux draws lines of %s columns" % (name, sorted({width(l) for l in drawn})))
+            elif [line.ljust(PANE) for line in drawn] != [line.ljust(PANE) for line in want]:
                 fail("%s: tmux draws other lines than the listing" % name)
             # A file and a pipe get the bytes, in every locale.
             run = subprocess.run(command(tool), cwd=folder, env=env, capture_output=True,

@@ -45,7 +45,7 @@ packages() {
 		done
 		# Sanitizers and fuzzing with clang, format and lint, the package
 		# check, the zips' listing, the fresh system.
-		echo "clang libclang-rt-14-dev clang-format clang-tidy lintian unzip debootstrap git"
+		echo "clang libclang-rt-dev clang-format clang-tidy lintian unzip debootstrap git"
 		;;
 	*)
 		echo "deps.sh: no such purpose: $1 (build, test, a workflow preset or ci)" >&2
