@@ -1,39 +1,56 @@
 #!/bin/sh
-# A newcomer's machine: a minimal Debian 12, made with debootstrap, in which
-# an ordinary user with sudo clones this commit and runs the README's two
-# quick-start commands as they stand, then the one command of each target
-# named (its set-up, then its workflow preset), as docs/building.md gives it.
+# A newcomer's machine: a minimal Debian system of RELEASE (bookworm,
+# trixie, or any other that debootstrap knows), made with debootstrap, in
+# which an ordinary user with sudo clones this commit and runs the README's
+# two quick-start commands as they stand, then the one command of each
+# target named (its set-up, then its workflow preset), as docs/building.md
+# gives it.
 #
-#	fresh.sh [TARGET... | all]
+#	fresh.sh RELEASE [--deb FILE]... [TARGET... | all]
+#
+# Each --deb FILE is installed first, on the bare system, with apt as the
+# README says: it must list the example, and be removed again, before the
+# newcomer installs anything else. Last, the release's own lintian checks
+# every package there: those given and those that the targets made.
 #
 # Runs as root (debootstrap, chroot, mounts). The system mounts /proc and
-# /dev/pts, not /dev/fuse. Its mirror is the one of this machine's own apt
-# configuration. Downloads are kept in USERLIST_FRESH_CACHE (by default
-# /var/cache/userlist-fresh), so that each happens once. Fails when any
-# command fails.
+# /dev/pts, not /dev/fuse. Its mirror is the one that serves this machine's
+# own release in its apt configuration, which serves the others too.
+# Downloads are kept in USERLIST_FRESH_CACHE (by default
+# /var/cache/userlist-fresh), one cache for every release, so that each
+# happens once. Fails when any command fails.
 set -eu
 src=$(cd "$(dirname "$0")/.." && pwd)
 [ "$(id -u)" = 0 ] || { echo "fresh.sh: needs root, for debootstrap and chroot" >&2; exit 1; }
 command -v debootstrap >/dev/null || { echo "fresh.sh: needs debootstrap" >&2; exit 1; }
-
+[ $# -gt 0 ] || { sed -n '9p' "$0" | sed 's/^#[ \t]*/usage: /' >&2; exit 2; }
+release=$1
+shift
+debs=
+while [ $# -gt 1 ] && [ "$1" = --deb ]; do
+	[ -f "$2" ] || { echo "fresh.sh: no such package: $2" >&2; exit 2; }
+	debs="$debs $(cd "$(dirname "$2")" && pwd)/$(basename "$2")"
+	shift 2
+done
 targets=$*
 [ "$targets" != all ] ||
 	targets="release aarch64 armhf armel i686 s390x mips64el ppc64el riscv64 mingw64 dos"
 
-# The first Debian 12 mirror of this machine's apt sources, one-line or
-# deb822.
+# The first mirror of this machine's apt sources, one-line or deb822, that
+# serves its own release.
+own=$(. /etc/os-release && echo "${VERSION_CODENAME-}")
 mirror() {
 	cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
-		awk '$1 == "deb" { for (i = 2; i < NF; i++) if ($i !~ /^\[/ && $(i + 1) == "bookworm") { print $i; exit } }'
+		awk -v r="$own" '$1 == "deb" { for (i = 2; i < NF; i++) if ($i !~ /^\[/ && $(i + 1) == r) { print $i; exit } }'
 	for f in /etc/apt/sources.list.d/*.sources; do
 		[ -f "$f" ] || continue
-		awk 'BEGIN { RS = "" } /(^|\n)Suites:[^\n]*[ \t]bookworm([ \t\n]|$)/ &&
+		awk -v r="$own" 'BEGIN { RS = "" } $0 ~ "(^|\n)Suites:[^\n]*[ \t]" r "([ \t\n]|$)" &&
 			match($0, /(^|\n)URIs:[ \t]*[^ \t\n]+/) {
 				u = substr($0, RSTART, RLENGTH); sub(/.*URIs:[ \t]*/, "", u); print u; exit }' "$f"
 	done
 }
 url=$(mirror | head -n 1)
-[ -n "$url" ] || { echo "fresh.sh: no Debian 12 (bookworm) mirror in this machine's apt sources" >&2; exit 1; }
+[ -n "$url" ] || { echo "fresh.sh: no mirror of this machine's release ($own) in its apt sources" >&2; exit 1; }
 
 cache=${USERLIST_FRESH_CACHE:-/var/cache/userlist-fresh}
 mkdir -p "$cache/debootstrap" "$cache/archives/partial"
@@ -48,17 +65,18 @@ trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
 
 step() {
-	echo "== fresh: $1"
+	echo "== fresh $release: $1"
 	step_start=$(date +%s)
 }
 took() {
-	echo "== fresh: $1 took $(($(date +%s) - step_start)) s"
+	echo "== fresh $release: $1 took $(($(date +%s) - step_start)) s"
 }
 
-step "debootstrap --variant=minbase bookworm from $url"
+step "debootstrap --variant=minbase $release from $url"
 mkdir "$root"
-debootstrap --variant=minbase --cache-dir="$cache/debootstrap" bookworm "$root" "$url" \
+debootstrap --variant=minbase --cache-dir="$cache/debootstrap" "$release" "$root" "$url" \
 	>"$work/debootstrap.log" 2>&1 || { tail -n 30 "$work/debootstrap.log"; exit 1; }
+echo "$release: Debian $(cat "$root/etc/debian_version")"
 took debootstrap
 
 mount -t proc proc "$root/proc" && mounted="$root/proc $mounted"
@@ -98,10 +116,21 @@ run() {
 		took "$1"
 	else
 		tail -n 60 "$work/run.log"
-		echo "FAIL: fresh: $1"
+		echo "FAIL: fresh $release: $1"
 		failed="$failed $1"
 	fi
 }
+
+# Each package given, on the bare system: installed as the README has it,
+# the example listed byte for byte, and removed.
+for deb in $debs; do
+	name=$(basename "$deb")
+	cp "$deb" "$root/home/newcomer/$name" && chmod 644 "$root/home/newcomer/$name"
+	run "$name" "sudo apt install -y -q ../$name &&
+		(cd examples && userlist >../../listing.out 2>../../listing.err) &&
+		cmp examples/listing.txt ../listing.out && printf 'End of input.\n' | cmp - ../listing.err &&
+		sudo apt remove -y -q userlist && ! command -v userlist"
+done
 
 # The README's quick start, its two commands as they stand.
 quick=$(awk '/^## Quick start/ { q = 1 } q && /^```/ { if (b) exit; b = 1; next } b' "$src/README.md")
@@ -113,15 +142,26 @@ for target in $targets; do
 	command=$(sed -n "s/.*\`\(sh tools\/deps.sh $target && cmake --workflow --preset $target\)\`.*/\1/p" \
 		"$src/docs/building.md" | head -n 1)
 	if [ -z "$command" ]; then
-		echo "FAIL: fresh: docs/building.md gives no command for $target"
+		echo "FAIL: fresh $release: docs/building.md gives no command for $target"
 		failed="$failed $target"
 		continue
 	fi
 	run "$target" "$command"
 done
 
+# The release's own lintian, on every package there.
+packages=$(cd "$root/home/newcomer" && ls ./*.deb userlist/build-*/*.deb 2>/dev/null || true)
+if [ -n "$packages" ]; then
+	step "lintian of $release"
+	in_root apt-get install -y -q lintian >"$work/apt.log" 2>&1 || { tail -n 30 "$work/apt.log"; exit 1; }
+	as_newcomer "lintian --version"
+	for deb in $packages; do
+		run "lintian $(basename "$deb")" "sh tests/lintian.sh ../$deb"
+	done
+fi
+
 if [ -n "$failed" ]; then
-	echo "fresh: failed:$failed"
+	echo "fresh $release: failed:$failed"
 	exit 1
 fi
-echo "fresh: passed"
+echo "fresh $release: passed"

@@ -4,9 +4,7 @@
 # copyright file and the changelog; the machine ARCH (default: this one's);
 # a Depends that names the package of every library in the binary's NEEDED
 # entries, the C library at the newest symbol version the binary takes from
-# it; and lintian, which may report nothing but the placeholder maintainer's
-# address (bogus-mail-host, in the control file and the changelog), unless a
-# packager has set a real one (USERLIST_MAINTAINER).
+# it; and lintian (lintian.sh).
 #
 #	package.sh BUILD_DIR [ARCH]
 set -eu
@@ -49,13 +47,7 @@ for lib in $(readelf -dW "$bin" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p');
 done
 
 if command -v lintian >/dev/null; then
-	allowed=
-	case $(dpkg-deb -f "$deb" Maintainer) in
-	*@localhost*) allowed=bogus-mail-host,bogus-mail-host-in-debian-changelog ;;
-	esac
-	tags=$(lintian --no-cfg ${allowed:+--suppress-tags "$allowed"} "$deb" 2>&1 |
-		grep -v 'running with root privileges is not recommended' || true)
-	[ -z "$tags" ] || fail "lintian: $tags"
+	tags=$(sh "$(dirname "$0")/lintian.sh" "$deb") || fail "lintian: $tags"
 elif [ "${USERLIST_NEED_ALL-}" = 1 ]; then
 	fail "this machine lacks lintian (USERLIST_NEED_ALL=1)"
 else

@@ -1,0 +1,16 @@
+#!/bin/sh
+# lintian on a package of userlist, with the lintian of the machine it runs
+# on: nothing may be reported but what the placeholder maintainer's address
+# draws (bogus-mail-host, in the control file and the changelog), unless a
+# packager has set a real one (USERLIST_MAINTAINER). Prints what it
+# reports, and fails on it.
+#
+#	lintian.sh DEB
+set -eu
+allowed=
+case $(dpkg-deb -f "$1" Maintainer) in
+*@localhost*) allowed=bogus-mail-host,bogus-mail-host-in-debian-changelog ;;
+esac
+tags=$(lintian --no-cfg ${allowed:+--suppress-tags "$allowed"} "$1" 2>&1 |
+	grep -v 'running with root privileges is not recommended' || true)
+[ -z "$tags" ] || { echo "$tags"; exit 1; }
