@@ -65,7 +65,7 @@ trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
 
 step() {
-	echo "== fresh $release: $1"
+	printf "== fresh %s: %s\n" "$release" "$1"
 	step_start=$(date +%s)
 }
 took() {
@@ -105,7 +105,7 @@ as_newcomer() {
 	chroot --userspec=newcomer:newcomer "$root" env -i HOME=/home/newcomer USER=newcomer \
 		LOGNAME=newcomer PATH=/usr/local/bin:/usr/bin:/bin sh -c "cd /home/newcomer && $1"
 }
-as_newcomer "git -c advice.detachedHead=false clone -q /tmp/userlist.bundle userlist"
+as_newcomer "git -c advice.detachedHead=false -c init.defaultBranch=main clone -q /tmp/userlist.bundle userlist"
 
 failed=
 # run NAME COMMAND: COMMAND as the newcomer in the clone.
