@@ -93,13 +93,17 @@ cp "$src/examples/USER.BBS" . && chmod 444 USER.BBS
 open_error
 as_user=
 if [ "$(id -u)" = 0 ]; then
-	# A wrapper (valgrind) keeps its own files in TMPDIR, which that user
-	# may not write.
-	mkdir tmp && chown 65534:65534 tmp
-	as_user="setpriv --reuid=65534 --regid=65534 --clear-groups env TMPDIR=$dir/tmp"
-	if [ $windows = yes ]; then
+	as_user="setpriv --reuid=65534 --regid=65534 --clear-groups env"
+	if [ $windows = no ]; then
+		# A wrapper (valgrind) keeps its own files in TMPDIR, which that
+		# user may not write.
+		mkdir tmp && chown 65534:65534 tmp
+		as_user="$as_user TMPDIR=$dir/tmp"
+	else
+		# No wrapper runs under wine, which runs without TMPDIR (the
+		# toolchain file says why).
 		mkdir home && chown 65534:65534 home
-		as_user="$as_user HOME=$dir/home WINEPREFIX=$dir/home/wine"
+		as_user="$as_user -u TMPDIR HOME=$dir/home WINEPREFIX=$dir/home/wine"
 		$as_user wineboot --init >/dev/null 2>&1
 		# Wine shows the file's missing write bits as its read-only attribute.
 		$as_user $wrap "C:\\windows\\system32\\attrib.exe" USER.BBS 2>/dev/null |

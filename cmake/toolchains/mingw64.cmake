@@ -15,5 +15,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 # Debian keeps the 64-bit loader off the PATH; "wine" itself would ask for
-# the 32-bit one on every run.
-set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine64)
+# the 32-bit one on every run. Debian 13's wine aborts as it starts ("free():
+# invalid pointer") whenever TMPDIR is set, so it runs without.
+set(CMAKE_CROSSCOMPILING_EMULATOR env -u TMPDIR /usr/lib/wine/wine64)
