@@ -62,7 +62,9 @@ expect 0
 
 start "level letters"
 cp "$src/examples/USER.BBS" .
-for arg in w W T - h dog; do
+# Every letter, in either case, against the example, which has users of
+# every level, and the users of no letter, whom only "everyone" lists.
+for arg in d L n W p F e C a - s H t dog; do
 	letter=$(printf '%s' "$arg" | cut -c1 | tr a-z A-Z)
 	grep -e "^$letter " "$listing" >want.out
 	: >want.err

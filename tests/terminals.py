@@ -37,6 +37,7 @@ LOCALES = [
     ({"LANG": "ja_JP.eucJP"}, False),
     ({"LANG": "zh_TW.BIG5"}, False),
     ({"LANG": "en_US.UTF-7"}, False),
+    ({"LANG": "en_US.UTF7"}, False),
     ({"LC_ALL": "", "LC_CTYPE": "C", "LANG": "C.UTF-8"}, False),
 ]
 CODE_PAGES = (437, 737, 775, 850, 852, 855, 857, 858, 860, 861, 862, 863, 865, 866, 869)

@@ -23,7 +23,8 @@ TEST(SelectLevel, Arguments)
 		std::vector<std::string> args;
 		std::int16_t filter;
 	} cases[] = {
-	    {{}, LEVEL_ALL},
+	    // The filter's values as numbers: -1 lists every level, -2 is T.
+	    {{}, -1},
 	    {{"d"}, 0},
 	    {{"D"}, 0},
 	    {{"dog"}, 0},
@@ -39,17 +40,17 @@ TEST(SelectLevel, Arguments)
 	    {{"--help"}, 9},
 	    {{"s"}, 10},
 	    {{"h"}, 11},
-	    {{"t"}, LEVEL_T},
-	    {{"T"}, LEVEL_T},
-	    {{"X"}, LEVEL_ALL},
-	    {{"1"}, LEVEL_ALL},
-	    {{"?"}, LEVEL_ALL},
-	    {{"\x80"}, LEVEL_ALL},
-	    {{"\xe4"}, LEVEL_ALL},  // a-umlaut in Latin-1: no letter of ours
-	    {{""}, LEVEL_ALL},
+	    {{"t"}, -2},
+	    {{"T"}, -2},
+	    {{"X"}, -1},
+	    {{"1"}, -1},
+	    {{"?"}, -1},
+	    {{"\x80"}, -1},
+	    {{"\xe4"}, -1},  // a-umlaut in Latin-1: no letter of ours
+	    {{""}, -1},
 	    {{"", "D"}, 0},
-	    {{"", "", "t"}, LEVEL_T},
-	    {{" D"}, LEVEL_ALL},
+	    {{"", "", "t"}, -2},
+	    {{" D"}, -1},
 	    {{"S", "D"}, 10},
 	};
 	for (auto &c : cases) {
@@ -64,5 +65,5 @@ TEST(SelectLevel, NoArgumentListAtAll)
 {
 	level_filter = 3;
 	select_level(0, nullptr);
-	EXPECT_EQ(level_filter, LEVEL_ALL);
+	EXPECT_EQ(level_filter, -1);
 }

@@ -172,6 +172,7 @@ TEST(TerminalIsUtf8, LocaleFromEnvironment)
 	    {nullptr, nullptr, "ja_JP.eucJP", false},
 	    {nullptr, nullptr, "zh_TW.BIG5", false},
 	    {nullptr, nullptr, "en_US.UTF-7", false},
+	    {nullptr, nullptr, "en_US.UTF7", false},
 	    {nullptr, nullptr, "en_US.UTF-8x", false},
 	    {nullptr, nullptr, "en_US.utf", false},
 	    {nullptr, nullptr, "UTF-16", false},
