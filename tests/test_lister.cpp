@@ -115,18 +115,19 @@ TEST(ListRecords, ManyRecordsInOneCall)
 }
 
 #ifdef __GLIBC__
-static int writes;
+static std::vector<std::size_t> writes;
 
 static ssize_t count_write(void *, const char *, std::size_t size)
 {
-	writes++;
+	writes.push_back(size);
 	return static_cast<ssize_t>(size);
 }
 #endif
 
-// Off a terminal the lines go out a block at a time, a write for some two
-// thousand lines; on one, a write for each call, before it returns.
-// Standard output is a stream whose writes are counted.
+// Off a terminal the lines go out a block of 128 KiB at a time, as many
+// lines a write as leave room for the next to be put together; on one, a
+// write for each call, before it returns. Standard output is a stream that
+// keeps the size of each write.
 TEST(ListRecords, OneWriteForEachBlock)
 {
 #ifndef __GLIBC__
@@ -144,22 +145,29 @@ TEST(ListRecords, OneWriteForEachBlock)
 	ASSERT_NE(counted, nullptr);
 	std::setvbuf(counted, nullptr, _IONBF, 0);
 	stdout = counted;
-	writes = 0;
+	writes.clear();
 	list_records(records, 10'000, 180);
 	flush_listing();
-	int off_terminal = writes;
+	auto off_terminal = writes;
 	show_texts(SHOW_MARKED);
-	writes = 0;
+	writes.clear();
 	for (int call = 0; call < 3; call++)
 		list_records(records + call * 10 * 180, 10, 180);
-	int on_terminal = writes;
+	auto on_terminal = writes;
 	show_texts(SHOW_BYTES);
 	stdout = saved;
 	std::fclose(counted);
 
-	constexpr std::size_t per_write = LINE_BLOCK / LINE_SIZE - 1;
-	EXPECT_EQ(off_terminal, (10'000 + per_write - 1) / per_write);
-	EXPECT_EQ(on_terminal, 3);
+	using Sizes = std::vector<std::size_t>;
+	if (sizeof LINE_END == 2) {
+		// 2,080 lines of 63 bytes, then 1,680.
+		EXPECT_EQ(off_terminal, (Sizes{131'040, 131'040, 131'040, 131'040, 105'840}));
+		EXPECT_EQ(on_terminal, (Sizes{630, 630, 630}));
+	} else {
+		// 2,048 lines of 64 bytes, then 1,808.
+		EXPECT_EQ(off_terminal, (Sizes{131'072, 131'072, 131'072, 131'072, 115'712}));
+		EXPECT_EQ(on_terminal, (Sizes{640, 640, 640}));
+	}
 #endif
 }
 
