@@ -10,9 +10,11 @@ the line end and none from 0x80 to 0x9F; in the UTF-8 locales they are
 valid UTF-8 with no C1 character, and match iconv's conversion through
 every code page. tmux draws each line 62 columns wide, the columns in
 place and nothing past them. USERLIST_CODEPAGE=raw gives the bytes
-themselves; a file and a pipe get them in every locale. USERLIST_EMULATOR,
-when set, runs the tool. Exits 77 (skipped) where the machine has no
-pseudo-terminal or no tmux, or fails then when USERLIST_NEED_ALL=1.
+themselves; a file and a pipe get them in every locale. A terminal that
+goes away under the listing ends it with the write report.
+USERLIST_EMULATOR, when set, runs the tool. Exits 77 (skipped) where the
+machine has no pseudo-terminal or no tmux, or fails then when
+USERLIST_NEED_ALL=1.
 """
 import os
 import pty
@@ -152,6 +154,35 @@ def on_pty(tool, folder, env):
     return data, err.read(), proc.returncode
 
 
+def terminal_closed(tool, folder):
+    """A terminal that goes away under the listing, as a window closed: the
+    first write that fails ends the run, with the write report, where the
+    user file never ends."""
+    zero = os.path.join(folder, "zero")
+    os.mkdir(zero)
+    os.symlink("/dev/zero", os.path.join(zero, "USER.BBS"))
+    master, slave = pty.openpty()
+    err = tempfile.TemporaryFile()
+    proc = subprocess.Popen(command(tool), cwd=zero, env=environment({"LC_ALL": "C"}),
+                            stdin=subprocess.DEVNULL, stdout=slave, stderr=err)
+    os.close(slave)
+    ready, _, _ = select.select([master], [], [], 30)
+    if ready:
+        os.read(master, 1)
+    os.close(master)
+    try:
+        status = proc.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+        fail("terminal closed: the listing goes on without it")
+        return
+    err.seek(0)
+    report = err.read()
+    if status != 1 or report != b"\nFile I/O Error!\n\tError writing standard output\n":
+        fail("terminal closed: status %s, standard error %r" % (status, report))
+
+
 def check_bytes(name, data, utf8):
     """No control byte but CR LF; none from 0x80 to 0x9F; in UTF-8, valid
     UTF-8 with no C1 character."""
@@ -241,6 +272,7 @@ def main():
                                  stdin=subprocess.DEVNULL)
             if run.stdout != ("\n".join(as_bytes) + "\n").encode("latin-1"):
                 fail("%s: a pipe does not get the bytes" % name)
+        terminal_closed(tool, folder)
         # Every code page on a UTF-8 terminal, as iconv has it; raw, the bytes.
         for page in CODE_PAGES:
             for setting in ("%d" % page, "cp%d" % page):
