@@ -57,16 +57,6 @@ std::int64_t read_at(int fd, unsigned char *buf, std::size_t size, std::int64_t 
 		errno = EINVAL;
 		return -1;
 	}
-#ifdef USERLIST_FAIL_AT
-	// Test builds: the disk fails from this byte on, as at a bad sector,
-	// since DOSBox cannot be made to fail a read.
-	if (at >= USERLIST_FAIL_AT) {
-		errno = EIO;
-		return -1;
-	}
-	if (size > USERLIST_FAIL_AT - at)
-		size = static_cast<std::size_t>(USERLIST_FAIL_AT - at);
-#endif
 	auto offset = static_cast<std::uint32_t>(at);
 	DosRegs seek{0x4200, static_cast<unsigned short>(fd),
 		     static_cast<unsigned short>(offset >> 16),

@@ -5,22 +5,23 @@
 # status in files, as DOSBox's shell cannot; then each case is compared byte
 # for byte with what is expected, with DOS's CR LF line ends.
 #
-#	dos.sh USERLIST.COM MKUSERBBS SOURCE_DIR RUN.COM USERFAIL.COM
+#	dos.sh USERLIST.COM MKUSERBBS SOURCE_DIR RUN.COM USERLIST_ELF NM
 #
-# MKUSERBBS is the generator built for this machine; USERFAIL.COM is the
-# tool built to find the disk failing from byte 1,400,007 on. Needs dosbox,
-# and mkfs.fat for the full drive; runs without a display.
+# MKUSERBBS is the generator built for this machine; USERLIST_ELF is the
+# tool as linked, before it became USERLIST.COM, whose symbols NM reads for
+# where its heap begins. Needs dosbox, and mkfs.fat for the full drive;
+# runs without a display.
 #
-# What only a real DOS shows is not tested here: it refuses writes to a NUL
-# device opened for reading (DOSBox lets them pass, so a closed standard
-# output loses the listing without a report), and a FAT32 file may reach
-# 4 GiB less one byte (DOSBox starts no session with such a file).
+# What only a real DOS does, RUN.COM does in its place, through the same
+# calls of interrupt 21h that a real DOS answers: a handle opened for
+# reading refuses writes, a bad sector fails a read, a write-protected disk
+# fails every write, and a FAT32 file is 4 GiB less one byte long. The
+# tool itself runs as it ships.
 . "$(dirname "$0")/lib.sh"
-run_com=$(abs "$4") userfail=$(abs "$5")
+run_com=$(abs "$4") elf=$5 nm=$6
 command -v dosbox >/dev/null || lack_all "dosbox"
 drive=$top/c
-mkdir "$drive" && cp "$userlist" "$drive/USERLIST.COM" && cp "$run_com" "$drive/RUN.COM" &&
-	cp "$userfail" "$drive/USERFAIL.COM" || exit 1
+mkdir "$drive" && cp "$userlist" "$drive/USERLIST.COM" && cp "$run_com" "$drive/RUN.COM" || exit 1
 batch=$drive/ALL.BAT
 cases=0
 
@@ -122,36 +123,44 @@ controls >USER.BBS
 } >want.out
 end
 
-# Standard output closed: the user file, opened for writing too, must not
-# take its handle. DOSBox lets the NUL device that stands in for it be
-# written, so the listing is lost without a report.
-dos_case "standard output closed" '/1 \USERLIST.COM'
-cp "$src/examples/USER.BBS" . && cp USER.BBS before
-: >want.out.raw
-end
-
 # Standard handles closed in turn and together, and a table with a single
-# free handle: the user file, opened for writing too, takes none of 0 to 2,
-# and is never refused for want of a handle the guard kept.
-for closed in /0 /2 "/0 /1 /2" /F; do
+# free handle, the last or 3: the user file, opened for writing too, takes
+# none of 0 to 2, and is never refused for want of a handle the guard kept.
+# A closed standard output is the NUL device opened for reading, which
+# refuses the listing: its report, and status 1.
+for closed in /0 /1 /2 "/0 /1 /2" /F /F3; do
 	dos_case "handles: $closed" "$closed \\USERLIST.COM"
 	cp "$src/examples/USER.BBS" . && cp USER.BBS before
-	case $closed in *1*) want_raw=1 ;; *) cp "$listing" want.out && want_raw= ;; esac
-	case $closed in *2*) ;; *) end ;; esac
-	[ -z "$want_raw" ] || : >want.out.raw
+	case $closed in
+	*1*)
+		: >want.out.raw
+		echo 1 >status.host
+		case $closed in *2*) ;; *) write_error ;; esac
+		;;
+	*)
+		cp "$listing" want.out
+		case $closed in *2*) ;; *) end ;; esac
+		;;
+	esac
 done
 
 # The command tail as DOS gives it, byte for byte: many blanks or a tab
 # before the letter, none at all (from a launcher, or USERLIST/W, whose
 # first character is "/"), and many words, of which the first counts, up
 # to the longest tail DOS has, of 63 words.
-tail_case() {
-	dos_case "command tail [$1]" '/T \USERLIST.COM'
-	printf '%s' "$1" >TAIL.TXT
+# tail_bytes NAME EXPECT FORMAT [ARGUMENT]: TAIL.TXT made by printf from
+# FORMAT; EXPECT is the level letter listed, or all.
+tail_bytes() {
+	dos_case "command tail $1" '/T \USERLIST.COM'
+	letter=$2
+	shift 2
+	printf "$@" >TAIL.TXT
 	cp "$src/examples/USER.BBS" .
-	if [ "$2" = all ]; then cp "$listing" want.out; else grep -e "^$2 " "$listing" >want.out; fi
+	if [ "$letter" = all ]; then cp "$listing" want.out; else grep -e "^$letter " "$listing" >want.out; fi
 	end
 }
+# TEXT EXPECT: TEXT with its length before it and a CR after, as DOS has it.
+tail_case() { tail_bytes "[$1]" "$2" "\\$(printf '%03o' ${#1})%s\r" "$1"; }
 tail_case "$(printf '%40s' '')w" W
 tail_case "$(printf '\t')h" H
 tail_case w W
@@ -160,6 +169,17 @@ tail_case " $(printf 'x %.0s' $(seq 62))" all
 tail_case "  s$(printf ' t%.0s' $(seq 55))" S
 tail_case "$(printf ' e%.0s' $(seq 63))" E
 tail_case "$(printf ' %.0s' $(seq 125))c" C
+# The length counts, not the CR, up to 127 characters, whatever a
+# launcher's length byte says: a CR within it ends the text; a letter past
+# it does not count; a NUL is no blank, but an empty word of its own.
+blanks() { printf ' %.0s' $(seq "$1"); }
+tail_bytes "of length 0 before W CR" all '\000W\r'
+tail_bytes "of length 126, W after it" all "\\176$(blanks 126)W"
+tail_bytes "of length 127, W last" W "\\177$(blanks 126)W"
+tail_bytes "of length 127, w before CR" W "\\177$(blanks 125)w\\r"
+tail_bytes "of length 127, all W" W "\\177$(printf 'W%.0s' $(seq 127))"
+tail_bytes "of length 200" W "\\310$(printf 'W%.0s' $(seq 127))"
+tail_bytes "with a NUL" W '\003 \000W\r'
 
 # The environment as ENV.TXT lays it out, in its order: the setting first
 # or last, names that only begin like it or that it only begins like, a
@@ -189,12 +209,40 @@ env_case "a bad value after a longer one" USERLIST_CODEPAGE=7
 refused_dos 7
 env_case "empty" ""
 cp "$listing" want.out && end
+# Line feeds in a value, as a launcher's environment may hold them: the
+# report writes the letter between them as a piece of its own.
+env_case "a value of LF A LF" "USERLIST_CODEPAGE=$(printf '\nA\n.')"
+printf 'USERLIST_CODEPAGE=\nA\n\r\n' >ENV.TXT
+printf 'userlist: USERLIST_CODEPAGE=\nA\n: not a code page; see CODE PAGES in the manual\n' >want.err
+echo 2 >status.host
+# Standard error on a disk that refuses every write: after the first that
+# fails, no more, as each would be one more "Abort, Retry, Fail?" on a
+# real DOS.
+dos_case "standard error refuses every write" '/E /W:2 \USERLIST.COM'
+printf 'USERLIST_CODEPAGE=\nA\n\r\n' >ENV.TXT
+cp "$src/examples/USER.BBS" .
+echo 2 >status.host
+echo 1 >writes.host
+dos_case "standard error refuses every write, no user file" '/W:2 \USERLIST.COM'
+echo 1 >status.host
+echo 1 >writes.host
 
-# The heap filled to its limit by the largest chunk that each length code
-# can take, 100 or 10 records or one, up to the stack's reserve: 100
-# records of code 19 and 10 of code 195 come close to it.
-for code in 19 20 21 22 195 196 255; do
-	dos_case "heap to its limit, length code $code" '\USERLIST.COM'
+# The heap against the stack, from the tool's own figures: the heap runs
+# from the tool's end to its stack's reserve below the top of the segment,
+# where the stack starts at FFFAh, below the word that DOS pushes and the
+# start-up's call. For 100 records and for 10: the longest records whose
+# chunk the heap holds; the shortest whose chunk it does not; and the
+# longest whose chunk would fit but for the reserve, ending among the bytes
+# that the stack is using, which the tool reads one at a time instead.
+heap=$(( (0x$("$nm" -P "$elf" | awk '$1 == "_end" { print $3 }') + 1) / 2 * 2 ))
+stack_top=$((0xFFFA)) reserve=3072
+codes=
+for records in 100 10; do
+	fits=$(( (stack_top - reserve - heap) / (20 * records) ))
+	codes="$codes $fits $((fits + 1)) $(( (stack_top - heap) / (20 * records) ))"
+done
+for code in $(printf '%s\n' $codes 255 | sort -un); do
+	dos_case "heap against the stack, length code $code" '\USERLIST.COM'
 	mkuserbbs -c $code -n 237 -t 11 >USER.BBS && lines 237 >want.out
 	end
 done
@@ -215,14 +263,14 @@ else
 	lack "mkfs.fat (dosfstools)"
 fi
 
-# A read that fails, in the test build whose disk fails from byte
-# 1,400,007 on: the lines of the chunks before it, and the report with the
-# number of the first record it did not deliver.
-dos_case "read fails at record 7778" '\USERFAIL.COM'
+# A disk that fails every read from byte 1,400,007 on, as DOS fails a
+# read of a bad sector: the lines of the chunks before it, and the report
+# with the number of the first record it did not deliver.
+dos_case "read fails at record 7778" '/X:1400007 \USERLIST.COM'
 mkuserbbs -n 8000 >USER.BBS && lines 7700 >want.out
 printf '\nFile I/O Error!\n\tError reading USER.BBS (7778)\n' >want.err
 echo 1 >status.host
-dos_case "read fails at record 70001" '\USERFAIL.COM'
+dos_case "read fails at record 70001" '/X:1400007 \USERLIST.COM'
 mkuserbbs -c 1 -n 71000 >USER.BBS
 # Records of 20 bytes hold only the first text, and no level; byte 161 of
 # the file, the length code, is the second of the ninth record's.
@@ -230,6 +278,15 @@ lines 70000 | cut -c3-22 | awk '{ printf "  %s %24s %14s\n", $0, "", "" }' |
 	sed '9s/^\(...\)./\1\x01/' >want.out
 printf '\nFile I/O Error!\n\tError reading USER.BBS (70001)\n' >want.err
 echo 1 >status.host
+
+# A FAT32 file of 4 GiB less one byte, whose last read begins at FFFFFFFFh
+# and finds its end: 100 records of level 12, which a read past them
+# leaves in the chunk, over and over, none of them of level D.
+dos_case "file of 4 GiB less one byte" '/G \USERLIST.COM D'
+for i in $(seq 100); do
+	field "User $i" 36 && field 'Far Away' 57 && field "$i" 47 && printf '\014' && head -c 39 /dev/zero
+done >USER.BBS
+end
 
 dos_case "a bad code page" '\USERLIST.COM'
 with_env USERLIST_CODEPAGE=1252
@@ -291,5 +348,8 @@ for i in $(seq "$cases"); do
 	raw=1
 	expect "$(cat status.host)"
 	[ ! -f before ] || cmp -s USER.BBS before || fail "USER.BBS was changed"
+	if [ -f writes.host ] && [ "$(cat WRITES.TXT 2>/dev/null)" != "$(cat writes.host)" ]; then
+		fail "$(cat WRITES.TXT 2>/dev/null || echo no) writes to the failing handle, not $(cat writes.host)"
+	fi
 done
 summary dos

@@ -6,7 +6,7 @@ set(dos_script ${PROJECT_SOURCE_DIR}/cmake/dos/com.ld)
 
 # dos_program(TARGET FILE SOURCES...): FILE, a .COM program, in the build folder.
 function(dos_program target file)
-	add_executable(${target} ${ARGN} ${PROJECT_SOURCE_DIR}/src/dos_runtime.cpp)
+	add_executable(${target} ${ARGN})
 	target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src)
 	target_link_options(${target} PRIVATE -Wl,-T,${dos_script})
 	set_target_properties(${target} PROPERTIES LINK_DEPENDS ${dos_script})
@@ -17,15 +17,12 @@ endfunction()
 
 list(TRANSFORM userlist_sources PREPEND ${PROJECT_SOURCE_DIR}/)
 dos_program(userlist USERLIST.COM ${PROJECT_SOURCE_DIR}/src/main.cpp ${userlist_sources}
-	${PROJECT_SOURCE_DIR}/src/system_dos.cpp)
+	${PROJECT_SOURCE_DIR}/src/system_dos.cpp ${PROJECT_SOURCE_DIR}/src/dos_runtime.cpp)
 
 include(CTest)
 if(BUILD_TESTING)
+	# The runner, with a start-up of its own and none of the tool's runtime.
 	dos_program(dosrun RUN.COM ${PROJECT_SOURCE_DIR}/tests/dosrun.cpp)
-	# The tool on a disk that fails from byte 1,400,007 on.
-	dos_program(userlist_fail USERFAIL.COM ${PROJECT_SOURCE_DIR}/src/main.cpp ${userlist_sources}
-		${PROJECT_SOURCE_DIR}/src/system_dos.cpp)
-	target_compile_definitions(userlist_fail PRIVATE USERLIST_FAIL_AT=1400007)
 	# The fixtures come from the generator, built for this machine.
 	find_program(USERLIST_HOST_CXX NAMES c++ g++ REQUIRED)
 	add_custom_command(OUTPUT mkuserbbs
@@ -39,7 +36,7 @@ if(BUILD_TESTING)
 		sh ${PROJECT_BINARY_DIR}/USERLIST.COM)
 	add_test(NAME dos COMMAND sh ${PROJECT_SOURCE_DIR}/tests/dos.sh
 		${PROJECT_BINARY_DIR}/USERLIST.COM ${PROJECT_BINARY_DIR}/mkuserbbs ${PROJECT_SOURCE_DIR}
-		${PROJECT_BINARY_DIR}/RUN.COM ${PROJECT_BINARY_DIR}/USERFAIL.COM)
+		${PROJECT_BINARY_DIR}/RUN.COM $<TARGET_FILE:userlist> ${CMAKE_NM})
 	set_tests_properties(dos PROPERTIES SKIP_RETURN_CODE 77)
 endif()
 
