@@ -24,6 +24,7 @@ TEST(SelectLevel, Arguments)
 		std::int16_t filter;
 	} cases[] = {
 	    // The filter's values as numbers: -1 lists every level, -2 is T.
+	    // clang-format off
 	    {{}, -1},
 	    {{"d"}, 0},
 	    {{"D"}, 0},
@@ -52,6 +53,7 @@ TEST(SelectLevel, Arguments)
 	    {{"", "", "t"}, -2},
 	    {{" D"}, -1},
 	    {{"S", "D"}, 10},
+	    // clang-format on
 	};
 	for (auto &c : cases) {
 		std::string shown;
