@@ -1,9 +1,10 @@
 #!/bin/sh
-# End-to-end tests on a failing disk: each case mounts faultfs.py on a
-# scratch folder, serving a generated user file whose reads fail from a
-# chosen byte on, runs userlist there and compares standard output, standard
-# error and exit status byte for byte with what is expected, and checks that
-# nothing tried to write the user file.
+# End-to-end tests on a failing disk: every case is laid out first, a
+# generated user file whose reads fail from a chosen byte on; one mount of
+# faultfs.py then serves them all, each in a folder of its own; userlist
+# runs in each, and standard output, standard error and exit status are
+# compared byte for byte with what is expected, and nothing may have tried
+# to write the user file.
 #
 #	disk.sh USERLIST MKUSERBBS SOURCE_DIR USERLIST_TAKE10 USERLIST_TAKE1
 #
@@ -32,24 +33,30 @@ cleanup() {
 	[ -z "$mounted" ] || umount "$mounted" 2>/dev/null || fusermount3 -u "$mounted" 2>/dev/null
 	rm -rf "$top"
 }
+cases=$top/cases
+mkdir "$cases"
+count=0
 
-# mount FIXTURE FAIL_AT: the disk at ./disk, with its log in ./disk.log.
-mount_disk() {
-	mkdir disk && : >disk.log
-	"$python" "$faultfs" "$1" "$2" disk disk.log >faultfs.out 2>&1 &
-	for _ in $(seq 100); do
-		[ -f disk/USER.BBS ] && mounted=$dir/disk && return 0
-		kill -0 $! 2>/dev/null || break
-		sleep 0.1
-	done
-	cat faultfs.out
-	return 1
+# lay_out NAME: a new case folder, the current one, for its fixture and
+# what is expected.
+lay_out() {
+	count=$((count + 1))
+	dir=$cases/$count
+	mkdir "$dir" && cd "$dir" || exit 1
+	printf '%s\n' "$1" >name
+	: >want.out
+	: >want.err
 }
 
-unmount_disk() {
-	umount disk 2>/dev/null || fusermount3 -u disk
-	mounted=
-	wait
+# on_disk FAIL_AT STATUS BUILD ARGS...: BUILD is to run with ARGS on the
+# disk that serves ./fixture, failing from byte FAIL_AT on. USERLIST_OUT,
+# when set, is where its standard output goes, not got.out.
+on_disk() {
+	echo "$1" >fail_at
+	echo "$2" >want.status
+	echo "${USERLIST_OUT-}" >out
+	shift 2
+	printf '%s\n' "$@" >command
 }
 
 # fault NAME CODE RECORDS TRAIL FAIL_AT BUILD [LEVEL]: the listing of a file of
@@ -57,7 +64,7 @@ unmount_disk() {
 # disk whose reads fail from byte FAIL_AT on, by the build of userlist whose
 # chunk holds BUILD records.
 fault() {
-	start "$1"
+	lay_out "$1"
 	code=$2 records=$3 trail=$4 fail_at=$5 capacity=$6 level=${7-}
 	rec_len=$((code == 0 ? 180 : code * 20))
 	mkuserbbs -c "$code" -n "$records" -t "$trail" >fixture && cp fixture before
@@ -78,23 +85,6 @@ fault() {
 		if [ -n "$level" ]; then grep "^$(echo "$level" | tr a-z A-Z) "; else cat; fi >want.out
 	eval "bin=\$take$capacity"
 	on_disk "$fail_at" "$want_status" "$bin" $level
-	cmp -s fixture before || fail "the fixture changed"
-}
-
-# on_disk FAIL_AT STATUS BUILD ARGS...: BUILD run with ARGS on the disk that
-# serves ./fixture, its results compared, and nothing written to the file.
-on_disk() {
-	if ! mount_disk fixture "$1"; then
-		fail "cannot mount the failing disk"
-		return
-	fi
-	want_status=$2
-	shift 2
-	(cd disk && $wrap "$@" >../got.out 2>../got.err </dev/null)
-	status=$?
-	unmount_disk
-	expect "$want_status"
-	[ ! -s disk.log ] || fail "the user file was written: $(cat disk.log)"
 }
 
 r=180 first=$((237 * 180 + 50))
@@ -124,7 +114,7 @@ fault "fault at byte 161, one record a read"	9	300	0	161			1
 # A fault past 2^31 bytes, which a 32-bit system reaches only with 64-bit
 # file offsets: a sparse file of zeros, users of level 0, with a user of
 # level 3 before the fault and one after it.
-start "fault past 2^31 bytes"
+lay_out "fault past 2^31 bytes"
 mkuserbbs -n 1 >fixture
 fail_at=$(((1 << 31) + 1000))
 # The user after the fault is not listed.
@@ -133,5 +123,48 @@ far fixture $((fail_at / 180 - 150))
 truncate -s $((fail_at + 100000)) fixture
 read_error $((fail_at / 180 + 1))
 on_disk "$fail_at" 1 "$userlist" w
+
+# A read that fails while standard output refuses every write: the lines
+# held are written out first, so the write's report comes before the
+# read's.
+lay_out "fault with standard output full"
+mkuserbbs -n 2100 >fixture
+write_error
+read_error 151
+USERLIST_OUT=/dev/full on_disk 27007 1 "$userlist"
+
+# One mount for every case, ready when each case's file is there.
+mkdir "$top/disk"
+"$python" "$faultfs" "$cases" "$top/disk" >"$top/faultfs.out" 2>&1 &
+ready=no
+for _ in $(seq 600); do
+	[ -f "$top/disk/$count/USER.BBS" ] && ready=yes && break
+	kill -0 $! 2>/dev/null || break
+	sleep 0.1
+done
+if [ $ready = no ]; then
+	name="the failing disk"
+	fail "cannot be mounted: $(cat "$top/faultfs.out")"
+	summary disk
+	exit
+fi
+mounted=$top/disk
+
+for i in $(seq "$count"); do
+	cd "$cases/$i" || exit 1
+	name=$(cat name)
+	out=$(cat out)
+	[ -z "$out" ] || : >got.out
+	# shellcheck disable=SC2046
+	(cd "$top/disk/$i" && $wrap $(cat "$cases/$i/command") >"${out:-$cases/$i/got.out}" \
+		2>"$cases/$i/got.err" </dev/null)
+	status=$?
+	expect "$(cat want.status)"
+	[ ! -s disk.log ] || fail "the user file was written: $(cat disk.log)"
+	[ ! -f before ] || cmp -s fixture before || fail "the fixture changed"
+done
+umount "$top/disk" 2>/dev/null || fusermount3 -u "$top/disk"
+mounted=
+wait
 
 summary disk
