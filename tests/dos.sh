@@ -211,15 +211,14 @@ env_case "empty" ""
 cp "$listing" want.out && end
 # Line feeds in a value, as a launcher's environment may hold them: the
 # report writes the letter between them as a piece of its own.
-env_case "a value of LF A LF" "USERLIST_CODEPAGE=$(printf '\nA\n.')"
-printf 'USERLIST_CODEPAGE=\nA\n\r\n' >ENV.TXT
-printf 'userlist: USERLIST_CODEPAGE=\nA\n: not a code page; see CODE PAGES in the manual\n' >want.err
-echo 2 >status.host
+lf=$(printf '\n.') && lf=${lf%.}
+env_case "a value of LF A LF" "USERLIST_CODEPAGE=${lf}A${lf}"
+refused_dos "${lf}A${lf}"
 # Standard error on a disk that refuses every write: after the first that
 # fails, no more, as each would be one more "Abort, Retry, Fail?" on a
 # real DOS.
 dos_case "standard error refuses every write" '/E /W:2 \USERLIST.COM'
-printf 'USERLIST_CODEPAGE=\nA\n\r\n' >ENV.TXT
+printf '%s\r\n' "USERLIST_CODEPAGE=${lf}A${lf}" >ENV.TXT
 cp "$src/examples/USER.BBS" .
 echo 2 >status.host
 echo 1 >writes.host

@@ -23,9 +23,6 @@ trap 'cleanup' EXIT
 cleanup() { rm -rf "$top"; }
 chmod 755 "$top"
 case $userlist in *.exe) windows=yes ;; *) windows=no ;; esac
-# Wine's own diagnostics (a desktop window it cannot make when its server
-# starts anew, say) would land in the tool's standard error.
-[ $windows = no ] || export WINEDEBUG="${WINEDEBUG--all}"
 # A copy that any user may run, wherever the build lies.
 cp "$userlist" "$top/" && chmod 755 "$top/$(basename "$userlist")"
 userlist=$top/$(basename "$userlist")
