@@ -85,23 +85,21 @@ cp "$src/examples/USER.BBS" .
 $wrap "$userlist" >got.out 2>&1
 status=$?
 { cat "$listing"; printf 'End of input.\n'; } >want.out
-: >got.err
-expect 0
+expect 0 out
 
 # Root may write any file, so the tool runs as an unprivileged user; under
 # wine with a prefix of its own, which wine requires to be the user's.
 start "user file that may be read but not written"
 cp "$src/examples/USER.BBS" . && chmod 444 USER.BBS
 open_error
-as_user=
-if [ "$(id -u)" = 0 ]; then
-	as_user="setpriv --reuid=65534 --regid=65534 --clear-groups env"
-	if [ $windows = no ]; then
+if as_other; then
+	as_user=${as_other:+$as_other env}
+	if [ -n "$as_other" ] && [ $windows = no ]; then
 		# A wrapper (valgrind) keeps its own files in TMPDIR, which that
 		# user may not write.
 		mkdir tmp && chown 65534:65534 tmp
 		as_user="$as_user TMPDIR=$dir/tmp"
-	else
+	elif [ -n "$as_other" ]; then
 		# No wrapper runs under wine, which runs without TMPDIR (the
 		# toolchain file says why).
 		mkdir home && chown 65534:65534 home
@@ -111,14 +109,14 @@ if [ "$(id -u)" = 0 ]; then
 		$as_user $wrap "C:\\windows\\system32\\attrib.exe" USER.BBS 2>/dev/null |
 			grep -q 'R' || fail "wine does not show USER.BBS as read-only"
 	fi
-fi
-# The test means nothing unless the user really may not write the file.
-if $as_user sh -c 'test -r USER.BBS && ! test -w USER.BBS'; then
-	$as_user $wrap "$userlist" >got.out 2>got.err </dev/null
-	status=$?
-	expect 1
-else
-	fail "cannot run as a user who may not write USER.BBS"
+	# The test means nothing unless the user really may not write the file.
+	if $as_user sh -c 'test -r USER.BBS && ! test -w USER.BBS'; then
+		$as_user $wrap "$userlist" >got.out 2>got.err </dev/null
+		status=$?
+		expect 1
+	else
+		fail "cannot run as a user who may not write USER.BBS"
+	fi
 fi
 
 # A closed standard stream must never become the user file. Under wine a
@@ -133,9 +131,8 @@ if shell_closes; then
 	cp "$src/examples/USER.BBS" . && cp USER.BBS before
 	$wrap "$userlist" >&- 2>got.err
 	status=$?
-	: >got.out
 	write_error
-	expect 1
+	expect 1 err
 	cmp -s USER.BBS before || fail "USER.BBS was changed"
 fi
 
@@ -144,8 +141,7 @@ if shell_closes; then
 	cp "$src/examples/USER.BBS" . && cp USER.BBS before && cp "$listing" want.out
 	$wrap "$userlist" >got.out 2>&-
 	status=$?
-	: >got.err
-	expect 0
+	expect 0 out
 	cmp -s USER.BBS before || fail "USER.BBS was changed"
 fi
 
@@ -168,12 +164,9 @@ elif can_unshare; then
 	cp "$src/examples/USER.BBS" . && cp USER.BBS before && mkdir empty
 	unshare -m sh -c 'mount --bind empty /dev && exec "$@" >&-' sh $emulator "$userlist" 2>got.err
 	status=$?
-	: >got.out
 	open_error
-	expect 1
+	expect 1 err
 	cmp -s USER.BBS before || fail "USER.BBS was changed"
-else
-	skip "hiding the null device takes root and a mount namespace"
 fi
 
 # With four descriptors at most, the three streams and the user file: the
@@ -202,9 +195,7 @@ fi
 start "closed standard input, null device not writable"
 if [ $windows = yes ]; then
 	skip "a null device of one's own takes a mount namespace of Linux"
-elif ! can_unshare; then
-	skip "binding a file over /dev/null takes root and a mount namespace"
-else
+elif can_unshare && as_other; then
 	cp "$src/examples/USER.BBS" . && cp USER.BBS before
 	: >null && chmod 444 null && chmod 666 USER.BBS
 	timeout 20 unshare -m sh -c 'mount --bind null /dev/null &&
@@ -225,9 +216,8 @@ if unix_only "/dev/full and /dev/zero"; then
 		: >want.err
 		timeout 60 $wrap "$userlist" >/dev/full 2>got.err </dev/null
 		status=$?
-		: >got.out
 		write_error
-		expect 1
+		expect 1 err
 	done
 fi
 
@@ -249,9 +239,7 @@ if shell_closes; then
 	cp "$src/examples/USER.BBS" . && cp USER.BBS before
 	$wrap "$userlist" >&- 2>&-
 	status=$?
-	: >got.out
-	: >got.err
-	expect 1
+	expect 1 none
 	cmp -s USER.BBS before || fail "USER.BBS was changed"
 fi
 
@@ -314,11 +302,13 @@ start "user file that is /dev/zero"
 if unix_only "/dev/zero"; then
 	ln -s /dev/zero USER.BBS
 	for i in 1 2 3 4 5 6 7 8 9 10; do printf 'D%61s\n' ''; done >want.out
-	# Ended by the closed pipe, as any writer is, even where the caller ignores SIGPIPE.
-	timeout 20 env --default-signal=PIPE $wrap "$userlist" 2>got.err </dev/null |
-		head -c 630 >got.out
-	status=0
-	expect 0
+	# Ended by the closed pipe, as any writer is, even where the caller
+	# ignores SIGPIPE: killed by the signal, status 128 + 13.
+	{ timeout 20 env --default-signal=PIPE $wrap "$userlist" 2>got.err </dev/null
+		echo $? >status.txt; } | head -c 630 >got.out
+	status=$(cat status.txt)
+	: >want.err
+	expect 141
 fi
 
 start "user file that is a link to a regular file"
@@ -344,8 +334,7 @@ if unix_only "a pseudo-terminal" && has_pty; then
 	status=$?
 	tr -d '\r' <tty.out >got.out
 	{ tr '\200-\377' '?' <"$listing"; printf 'End of input.\n'; } >want.out
-	: >got.err
-	expect 0
+	expect 0 out
 fi
 
 # Texts that would drive a terminal are shown with "?" for each control
@@ -373,8 +362,7 @@ if unix_only "a pseudo-terminal" && has_pty; then
 	script -qec "$wrap $userlist" /dev/null </dev/null >tty.out 2>&1
 	status=$?
 	sed 's/\r$//' <tty.out >got.out
-	: >got.err
-	expect 0
+	expect 0 out
 
 	marked >want.out
 	: >want.err && end
@@ -418,8 +406,8 @@ elif has_pty && has_python; then
 	raw=1
 	printf "${shown}End of input.\n" >want.out
 	console ""
-	mv screen.out got.out && : >got.err
-	expect 0
+	mv screen.out got.out
+	expect 0 out
 	# The marks follow standard output alone.
 	printf "$shown" >want.out
 	printf 'End of input.\r\n' >want.err
@@ -444,9 +432,8 @@ if has_pty && has_python; then
 	script -qec "$emulator $mkuserbbs_bin" /dev/null </dev/null >tty.out 2>&1
 	status=$?
 	python3 "$src/tests/screen.py" <tty.out >got.out
-	: >got.err
 	raw=1
-	expect 2
+	expect 2 out
 	raw=
 fi
 
@@ -458,8 +445,7 @@ if unix_only "/dev/full"; then
 		printf 'mkuserbbs: cannot write standard output: No space left on device\n' >want.err
 		mkuserbbs -n $n >/dev/full 2>got.err
 		status=$?
-		: >got.out
-		expect 1
+		expect 1 err
 	done
 fi
 
@@ -468,9 +454,7 @@ fi
 # own in a mount namespace, on Windows too, whose C library gives its own
 # reason for the failure (under wine, "Bad file descriptor").
 start "generator on a full drive"
-if ! can_unshare; then
-	skip "a small full drive takes root and a mount namespace"
-else
+if can_unshare; then
 	mkdir drive
 	timeout 60 unshare -m sh -c 'mount -t tmpfs -o size=16k tmpfs drive &&
 		exec "$@" -n 100000 >drive/USER.BBS' sh $emulator "$mkuserbbs_bin" 2>got.err
@@ -525,7 +509,6 @@ on_tty() {
 	script -qec "env $* $wrap $userlist" /dev/null </dev/null >tty.out 2>&1
 	status=$?
 	tr -d '\r' <tty.out >got.out
-	: >got.err
 }
 # On a UTF-8 terminal each high byte shows as its character in the code page
 # that USERLIST_CODEPAGE names (437 unless it names another), as iconv has it,
@@ -537,7 +520,7 @@ if unix_only "a pseudo-terminal" && has_pty; then
 		page=${cp#[cC][pP]}
 		{ high_lines '\n' | iconv -f "CP${page:-437}" -t UTF-8 && printf 'End of input.\n'; } >want.out
 		on_tty LC_ALL=C.UTF-8 USERLIST_CODEPAGE=$cp
-		expect 0
+		expect 0 out
 	done
 	on_tty LANG=C.UTF-8 LC_ALL= LC_CTYPE=
 	if has_python; then
@@ -554,16 +537,16 @@ if unix_only "a pseudo-terminal" && has_pty; then
 	highs >USER.BBS
 	{ high_lines '\n' | tr '\200-\377' '?' && printf 'End of input.\n'; } >want.out
 	on_tty LC_ALL=C
-	expect 0
+	expect 0 out
 	on_tty LC_ALL=POSIX USERLIST_CODEPAGE=850
-	expect 0
+	expect 0 out
 	on_tty LC_ALL= LC_CTYPE=C LANG=C.UTF-8
-	expect 0
+	expect 0 out
 	{ high_lines '\n' && printf 'End of input.\n'; } >want.out
 	on_tty LC_ALL=C.UTF-8 USERLIST_CODEPAGE=raw
-	expect 0
+	expect 0 out
 	on_tty LC_ALL=C USERLIST_CODEPAGE=RAW
-	expect 0
+	expect 0 out
 fi
 start "code pages: bytes unchanged in a file and a pipe"
 highs >USER.BBS
@@ -604,15 +587,15 @@ elif has_pty && has_python; then
 	highs >USER.BBS
 	{ high_lines '\n' | iconv -f CP850 -t UTF-8 | sed 's/ *$//' && printf 'End of input.\n'; } >want.out
 	console "" LC_ALL= LANG=C.UTF-8 USERLIST_CODEPAGE=850
-	mv screen.out got.out && : >got.err
+	mv screen.out got.out
 	raw=1
-	expect 0
+	expect 0 out
 	# raw gives the console the bytes themselves, which it shows in its
 	# own code page, 437 under wine here.
 	{ high_lines '\n' | iconv -f CP437 -t UTF-8 | sed 's/ *$//' && printf 'End of input.\n'; } >want.out
 	console "" LC_ALL= LANG=C.UTF-8 USERLIST_CODEPAGE=raw
-	mv screen.out got.out && : >got.err
-	expect 0
+	mv screen.out got.out
+	expect 0 out
 	raw=
 fi
 
@@ -647,8 +630,8 @@ elif [ $native = no ]; then
 	skip "the emulator needs more address space than the limit"
 else
 	mkuserbbs -n 1000000 >USER.BBS
-	(ulimit -v 8192 && exec "$userlist" 2>got.err) | wc -c | tr -d ' ' >got.out
-	status=$?
+	{ (ulimit -v 8192 && exec "$userlist" 2>got.err); echo $? >status.txt; } | wc -c | tr -d ' ' >got.out
+	status=$(cat status.txt)
 	echo 63000000 >want.out
 	end
 	expect 0

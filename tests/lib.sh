@@ -6,9 +6,13 @@
 # both; USERLIST_WRAP is a command that each run of userlist goes through
 # instead (valgrind, say, with --log-fd=9), on a binary that runs here.
 set -u
-# The C locale, unless a case sets another: a UTF-8 one changes what a
-# terminal shows.
-export LC_ALL=C
+# What the tool and its helpers see is the script's, not its caller's: the
+# C locale unless a case sets another, as a UTF-8 one changes what a
+# terminal shows; no code page setting unless a case sets one; and a plain
+# sh with no startup files for the commands that script(1) runs through
+# $SHELL.
+export LC_ALL=C SHELL=/bin/sh
+unset USERLIST_CODEPAGE ENV BASH_ENV
 emulator=${USERLIST_EMULATOR-}
 wrap=${USERLIST_WRAP-$emulator}
 # The wrapper's own reports go to descriptor 9, the script's standard error,
@@ -23,9 +27,6 @@ trap 'cleanup' EXIT
 cleanup() { rm -rf "$top"; }
 chmod 755 "$top"
 case $userlist in *.exe) windows=yes ;; *) windows=no ;; esac
-# A copy that any user may run, wherever the build lies.
-cp "$userlist" "$top/" && chmod 755 "$top/$(basename "$userlist")"
-userlist=$top/$(basename "$userlist")
 passed=0 failed=0 skipped=0
 
 mkuserbbs() { $emulator "$mkuserbbs_bin" "$@"; }
@@ -38,10 +39,33 @@ lack_all() {
 	exit
 }
 
-# Whether the tool runs here without the emulator, as a 32-bit x86 build
-# does on x86-64: then it gives the open report of a folder without a user file.
-(cd "$top" && "$userlist" </dev/null >/dev/null 2>&1)
-[ $? = 1 ] && native=yes || native=no
+# The programs run from a copy in the scratch folder, which any user may
+# run, wherever the build lies: a temporary folder on a noexec mount
+# cannot give that.
+printf '#!/bin/sh\n' >"$top/runs" && chmod 755 "$top/runs"
+"$top/runs" 2>/dev/null ||
+	lack_all "a temporary folder whose programs may run ($top is on a noexec mount: set TMPDIR to a folder elsewhere)"
+rm -f "$top/runs"
+cp "$userlist" "$top/" && chmod 755 "$top/$(basename "$userlist")"
+userlist=$top/$(basename "$userlist")
+
+# runs_here FILE: whether FILE is a program of this machine's own kind,
+# as its ELF header says (a 32-bit x86 one on x86-64 too), never found by
+# running it: with qemu's binfmt handlers registered, a program of another
+# machine would run as well, through an emulator that needs far more.
+runs_here() {
+	# shellcheck disable=SC2046
+	set -- $(od -An -tu1 -N20 "$1" 2>/dev/null)
+	[ $# = 20 ] && [ "$1 $2 $3 $4" = "127 69 76 70" ] || return 1
+	# e_machine, in the byte order of the file's fifth byte.
+	if [ "$6" = 1 ]; then machine=$((${19} + 256 * ${20})); else machine=$((${19} * 256 + ${20})); fi
+	case $(uname -m):$5:$machine in
+	x86_64:2:62 | x86_64:1:3 | i[3-6]86:1:3 | aarch64:2:183 | arm*:1:40 | s390x:2:22 | \
+		ppc64le:2:21 | mips64:2:8 | riscv64:2:243) return 0 ;;
+	esac
+	return 1
+}
+runs_here "$userlist" && native=yes || native=no
 # A wrapper must run the tool as it is: valgrind runs no binary of another
 # machine, nor a 32-bit one without the debugging symbols of its C library.
 if [ -n "${USERLIST_WRAP-}" ]; then
@@ -88,9 +112,24 @@ has_pty() {
 }
 
 # can_unshare: whether a case may mount what it needs in a mount namespace
-# of its own, which takes root.
+# of its own, which takes root; the case lacks it otherwise.
 can_unshare() {
-	[ "$(id -u)" = 0 ] && command -v unshare >/dev/null && unshare -m true 2>/dev/null
+	[ "$(id -u)" = 0 ] && command -v unshare >/dev/null && unshare -m true 2>/dev/null ||
+		{ lack "root and a mount namespace of its own (unshare -m)"; return 1; }
+}
+
+# as_other: the command that runs what follows it as an unprivileged user,
+# where this is root, who may write any file; empty for anyone else. The
+# case lacks it where root cannot become another user here.
+as_other() {
+	if [ "$(id -u)" != 0 ]; then
+		as_other=
+	elif setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null; then
+		as_other="setpriv --reuid=65534 --regid=65534 --clear-groups"
+	else
+		lack "a user for root to become (setpriv --reuid=65534 fails)"
+		return 1
+	fi
 }
 
 # has_python: whether python3 is on the PATH, for what a case draws or counts.
@@ -107,8 +146,10 @@ start() {
 	: >want.err
 }
 
-# expect STATUS: compare the last run's results with want.out and want.err,
-# whose lines end as the platform's do unless raw=1 says they are as meant.
+# expect STATUS [out | err | none]: compare the last run's results with want.out
+# and want.err, whose lines end as the platform's do unless raw=1 says they
+# are as meant; with out or err, that stream alone, where the run could
+# keep only it, or neither.
 expect() {
 	if [ $windows = yes ] && [ "${raw-}" != 1 ]; then
 		sed 's/$/\r/' want.out >want.crlf && mv want.crlf want.out
@@ -116,8 +157,10 @@ expect() {
 	fi
 	ok=1
 	[ "$status" = "$1" ] || { fail "exit status $status, not $1"; ok=0; }
-	cmp -s got.out want.out || { fail "standard output differs"; diff want.out got.out | head -5; ok=0; }
-	cmp -s got.err want.err || { fail "standard error differs"; od -c got.err | head -5; ok=0; }
+	[ "${2-out}" != out ] || cmp -s got.out want.out ||
+		{ fail "standard output differs"; diff want.out got.out | head -5; ok=0; }
+	[ "${2-err}" != err ] || cmp -s got.err want.err ||
+		{ fail "standard error differs"; od -c got.err | head -5; ok=0; }
 	[ $ok = 0 ] || passed=$((passed + 1))
 }
 

@@ -63,10 +63,15 @@ def append(path, run):
 
 
 def pack(path, run):
-    """Cuts the file to half, then to a tenth, while it is being listed."""
+    """Cuts the file to half, then to a tenth, while it is being listed;
+    notes whether the first cut came while the listing was still going."""
     for keep in (RECORDS // 2, RECORDS // 10):
         time.sleep(0.15)
+        pack.during.append(run.poll() is None)
         os.truncate(path, keep * REC_LEN)
+
+
+pack.during = []
 
 
 def well_formed(out):
@@ -82,10 +87,13 @@ def well_formed(out):
 
 def live(name, change, mkuserbbs, userlist, emulator, folder):
     path = os.path.join(folder, "USER.BBS")
+    # The tool's settings are the test's, not its caller's.
+    env = {k: v for k, v in os.environ.items() if k != "USERLIST_CODEPAGE"}
+    env["LC_ALL"] = "C"
     with open(path, "wb") as f:
-        subprocess.run(emulator + [mkuserbbs, "-n", str(RECORDS)], stdout=f, check=True)
+        subprocess.run(emulator + [mkuserbbs, "-n", str(RECORDS)], stdout=f, check=True, env=env)
     run = subprocess.Popen(emulator + [userlist], cwd=folder, stdin=subprocess.DEVNULL,
-                           stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
     writer_started = time.monotonic()
     out = bytearray()
     writer = threading.Thread(target=change, args=(path, run))
@@ -118,8 +126,10 @@ def live(name, change, mkuserbbs, userlist, emulator, folder):
         return "%d lines, not %d" % (lines, RECORDS)
     if change is append and lines < RECORDS:
         return "%d lines, fewer than the %d first users" % (lines, RECORDS)
-    if change is pack and lines > RECORDS:
-        return "%d lines, more than the %d users" % (lines, RECORDS)
+    if change is pack and not pack.during[0]:
+        return "the file was packed after the listing ended"
+    if change is pack and lines >= RECORDS:
+        return "%d lines: the listing did not end at the packed file's end" % lines
     if time.monotonic() - writer_started < 0.3:
         return "the listing ended before the board could change the file"
     return None

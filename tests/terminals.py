@@ -208,9 +208,10 @@ def width(line):
     return len(line.rstrip(" "))
 
 
-def in_tmux(tool, folder, env, name):
+def in_tmux(tool, folder, env, count):
     """The lines of the listing on the screen that tmux draws, each as
-    capture-pane gives it, trailing blanks kept."""
+    capture-pane gives it, trailing blanks kept, once it shows count of
+    them: the tool may end before tmux has drawn all it wrote."""
     # A server of its own for each case: one just killed may still hold the
     # last case's socket, and a new session there fails.
     in_tmux.servers += 1
@@ -219,17 +220,25 @@ def in_tmux(tool, folder, env, name):
     shell = "cd '%s' && env -i PATH=\"$PATH\" %s %s 2>/dev/null; tmux -S '%s' wait-for -S done; sleep 30" % (
         folder, args, " ".join(command(tool)), socket)
     tmux = ["tmux", "-S", socket, "-f", "/dev/null"]
-    # tmux itself reads UTF-8, as a terminal emulator on a UTF-8 desktop does.
-    tenv = dict(os.environ, LC_ALL="C.UTF-8")
+    # tmux itself reads UTF-8, as a terminal emulator on a UTF-8 desktop
+    # does, and runs the command through a plain sh, whatever the caller's
+    # login shell and its startup files.
+    tenv = dict(os.environ, LC_ALL="C.UTF-8", SHELL="/bin/sh")
+    tenv.pop("USERLIST_CODEPAGE", None)
     subprocess.run(tmux + ["new-session", "-d", "-x", str(PANE), "-y", "40", shell], env=tenv,
                    check=True)
     try:
         subprocess.run(["timeout", "30"] + tmux + ["wait-for", "done"], env=tenv, check=True)
-        screen = subprocess.run(tmux + ["capture-pane", "-p", "-N", "-t", "0"], env=tenv,
-                                capture_output=True, check=True).stdout.decode("utf-8")
+        deadline = time.monotonic() + 20
+        while True:
+            screen = subprocess.run(tmux + ["capture-pane", "-p", "-N", "-t", "0"], env=tenv,
+                                    capture_output=True, check=True).stdout.decode("utf-8")
+            drawn = [line for line in screen.split("\n") if line.startswith("W ")]
+            if len(drawn) >= count or time.monotonic() > deadline:
+                return drawn
+            time.sleep(0.05)
     finally:
         subprocess.run(tmux + ["kill-server"], env=tenv, capture_output=True)
-    return [line for line in screen.split("\n") if line.startswith("W ")]
 
 
 in_tmux.servers = 0
@@ -262,7 +271,7 @@ def main():
             got = data.decode("utf-8" if utf8 else "latin-1", "replace").split("\r\n")
             if got[:-1] != want or got[-1] != "":
                 fail("%s: the listing is not the one expected" % name)
-            drawn = in_tmux(tool, folder, env, name)
+            drawn = in_tmux(tool, folder, env, len(want))
             if len(drawn) != len(want) or any(width(line) > 62 for line in drawn):
                 fail("%s: tmux draws lines of %s columns" % (name, sorted({width(l) for l in drawn})))
             elif [line.ljust(PANE) for line in drawn] != [line.ljust(PANE) for line in want]:
