@@ -1,29 +1,24 @@
 #!/bin/sh
 # End-to-end tests on a failing disk: every case is laid out first, a
 # generated user file whose reads fail from a chosen byte on; one mount of
-# faultfs.py then serves them all, each in a folder of its own; userlist
+# faultfs then serves them all, each in a folder of its own; userlist
 # runs in each, and standard output, standard error and exit status are
 # compared byte for byte with what is expected, and nothing may have tried
 # to write the user file.
 #
-#	disk.sh USERLIST MKUSERBBS SOURCE_DIR USERLIST_TAKE10 USERLIST_TAKE1
+#	disk.sh USERLIST MKUSERBBS SOURCE_DIR USERLIST_TAKE10 USERLIST_TAKE1 FAULTFS
 #
 # USERLIST_TAKE10 and USERLIST_TAKE1 are builds of userlist whose heap
-# refuses the request for 100 records, and both requests. Needs /dev/fuse,
-# open to the user who runs it, root or fusermount (package fuse3), and
-# python3-fusepy; where they are there, a disk that cannot be mounted fails.
+# refuses the request for 100 records, and both requests; FAULTFS is the
+# failing disk, built for this machine where libfuse3 is. Needs /dev/fuse,
+# open to the user who runs it, and root or fusermount3 (package fuse3);
+# where a mount is refused, the disk is missing, as it is without them; a
+# disk that mounts and does not work fails.
 . "$(dirname "$0")/lib.sh"
-faultfs=$src/tests/faultfs.py
+faultfs=$6
+[ -x "$faultfs" ] || lack_all "libfuse3 for the failing disk (apt-get install libfuse3-dev pkg-config)"
 [ -r /dev/fuse ] && [ -w /dev/fuse ] || lack_all "a /dev/fuse that this user may open"
-[ "$(id -u)" = 0 ] || command -v fusermount >/dev/null || lack_all "fusermount (package fuse3)"
-command -v python3 >/dev/null || lack_all "python3"
-# The first python3 on the PATH that has the module: a python of the user's
-# own (pyenv, a virtual environment) may stand before the system's.
-python=
-for d in $(printf '%s' "$PATH" | tr ':' ' '); do
-	[ -x "$d/python3" ] && "$d/python3" -c 'import fusepy' 2>/dev/null && python=$d/python3 && break
-done
-[ -n "$python" ] || lack_all "python3-fusepy"
+[ "$(id -u)" = 0 ] || command -v fusermount3 >/dev/null || lack_all "fusermount3 (package fuse3)"
 for build in "$4" "$5"; do
 	cp "$build" "$top/" && chmod 755 "$top/$(basename "$build")"
 done
@@ -135,14 +130,17 @@ USERLIST_OUT=/dev/full on_disk 27007 1 "$userlist"
 
 # One mount for every case, ready when each case's file is there.
 mkdir "$top/disk"
-"$python" "$faultfs" "$cases" "$top/disk" >"$top/faultfs.out" 2>&1 &
+"$faultfs" "$cases" "$top/disk" >"$top/faultfs.out" 2>&1 &
+disk=$!
 ready=no
 for _ in $(seq 600); do
 	[ -f "$top/disk/$count/USER.BBS" ] && ready=yes && break
-	kill -0 $! 2>/dev/null || break
+	kill -0 $disk 2>/dev/null || break
 	sleep 0.1
 done
-if [ $ready = no ]; then
+if [ $ready = no ] && ! kill -0 $disk 2>/dev/null && { wait $disk; [ $? = 3 ]; }; then
+	lack_all "a FUSE mount (refused here: $(head -n 1 "$top/faultfs.out"))"
+elif [ $ready = no ]; then
 	name="the failing disk"
 	fail "cannot be mounted: $(cat "$top/faultfs.out")"
 	summary disk
@@ -154,12 +152,14 @@ for i in $(seq "$count"); do
 	cd "$cases/$i" || exit 1
 	name=$(cat name)
 	out=$(cat out)
-	[ -z "$out" ] || : >got.out
 	# shellcheck disable=SC2046
 	(cd "$top/disk/$i" && $wrap $(cat "$cases/$i/command") >"${out:-$cases/$i/got.out}" \
 		2>"$cases/$i/got.err" </dev/null)
 	status=$?
-	expect "$(cat want.status)"
+	before_case=$failed
+	expect "$(cat want.status)" ${out:+err}
+	# What the disk gave, for a case that went wrong.
+	[ "$failed" = "$before_case" ] || sed 's/^/	disk: /' reads.log 2>/dev/null | tail -n 12
 	[ ! -s disk.log ] || fail "the user file was written: $(cat disk.log)"
 	[ ! -f before ] || cmp -s fixture before || fail "the fixture changed"
 done
