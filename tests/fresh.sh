@@ -1,6 +1,7 @@
 #!/bin/sh
 # A newcomer's machine: a minimal Debian system of RELEASE (bookworm,
-# trixie, or any other that debootstrap knows), made with debootstrap, in
+# trixie, the testing release forky, or any other of Debian's), made with
+# debootstrap, in
 # which an ordinary user with sudo clones this commit and runs the README's
 # two quick-start commands as they stand, then the one command of each
 # target named (its set-up, then its workflow preset), as docs/building.md
@@ -11,7 +12,9 @@
 # Each --deb FILE is installed first, on the bare system, with apt as the
 # README says: it must list the example, and be removed again, before the
 # newcomer installs anything else. Last, the release's own lintian checks
-# every package there: those given and those that the targets made.
+# every package there: those given and those that the targets made. A
+# target whose packages the release lacks (testing may have no wine) is
+# reported as not run, not as a failure.
 #
 # Runs as root (debootstrap, chroot, mounts). The system mounts /proc and
 # /dev/pts, not /dev/fuse. Its mirror is the one that serves this machine's
@@ -72,11 +75,21 @@ took() {
 	echo "== fresh $release: $1 took $(($(date +%s) - step_start)) s"
 }
 
-step "debootstrap --variant=minbase $release from $url"
+# A release newer than this machine's debootstrap, the testing one, is made
+# by the script of unstable, which serves every release since.
+script=/usr/share/debootstrap/scripts/$release
+[ -e "$script" ] || script=/usr/share/debootstrap/scripts/sid
+step "debootstrap --variant=minbase $release from $url ($(basename "$(readlink -f "$script")")'s script)"
 mkdir "$root"
-debootstrap --variant=minbase --cache-dir="$cache/debootstrap" "$release" "$root" "$url" \
+debootstrap --variant=minbase --cache-dir="$cache/debootstrap" "$release" "$root" "$url" "$script" \
 	>"$work/debootstrap.log" 2>&1 || { tail -n 30 "$work/debootstrap.log"; exit 1; }
 echo "$release: Debian $(cat "$root/etc/debian_version")"
+# Testing is served from a snapshot of the mirror, whose Release file may
+# be past its Valid-Until date; a stable release's has none.
+case $release in
+bookworm | trixie | stable | oldstable) ;;
+*) echo 'Acquire::Check-Valid-Until "false";' >"$root/etc/apt/apt.conf.d/99snapshot" ;;
+esac
 took debootstrap
 
 mount -t proc proc "$root/proc" && mounted="$root/proc $mounted"
@@ -144,6 +157,15 @@ for target in $targets; do
 	if [ -z "$command" ]; then
 		echo "FAIL: fresh $release: docs/building.md gives no command for $target"
 		failed="$failed $target"
+		continue
+	fi
+	# Only what the release has: testing may lack a target's packages.
+	lacking=
+	for p in $(sh "$src/tools/deps.sh" --list "$target"); do
+		in_root apt-cache show --no-all-versions "$p" >/dev/null 2>&1 || lacking="$lacking $p"
+	done
+	if [ -n "$lacking" ]; then
+		echo "== fresh $release: $target: not run: $release has no$lacking"
 		continue
 	fi
 	run "$target" "$command"

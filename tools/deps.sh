@@ -15,12 +15,14 @@ set -eu
 build="g++ cmake make"
 # What the end-to-end scripts run, which a minimal system may lack.
 scripts="python3 groff-base bsdutils util-linux tmux"
-test="$build libgtest-dev libgmock-dev libbenchmark-dev valgrind fuse3 python3-fusepy $scripts"
+# The failing disk, built for this machine on libfuse3.
+disk="fuse3 libfuse3-dev pkg-config"
+test="$build libgtest-dev libgmock-dev libbenchmark-dev valgrind $disk $scripts"
 # The package step: CPack reads the binary with file, and dpkg-shlibdeps
 # works out Depends.
 package="dpkg-dev file"
 # A cross target: its compiler, GoogleTest's source, qemu-user to run it.
-cross="$build googletest qemu-user valgrind $scripts $package"
+cross="$build googletest qemu-user valgrind $disk $scripts $package"
 
 packages() {
 	case $1 in
@@ -35,7 +37,7 @@ packages() {
 	mips64el) echo "$cross g++-mips64el-linux-gnuabi64" ;;
 	ppc64el) echo "$cross g++-powerpc64le-linux-gnu" ;;
 	riscv64) echo "$cross g++-riscv64-linux-gnu" ;;
-	mingw64) echo "$build googletest g++-mingw-w64-x86-64-posix wine64 $scripts" ;;
+	mingw64) echo "$build googletest g++-mingw-w64-x86-64-posix wine64 $disk $scripts" ;;
 	# The generator is built for this machine; DOSBox runs the tests, and
 	# a FAT floppy of mkfs.fat is the full drive.
 	dos) echo "$build g++-i686-linux-gnu dosbox dosfstools groff-base util-linux" ;;
@@ -45,7 +47,9 @@ packages() {
 		done
 		# Sanitizers and fuzzing with clang, format and lint, the package
 		# check, the zips' listing, the fresh system.
+		# qemu's binfmt handlers, registered for one cross suite alone.
 		echo "clang libclang-rt-dev clang-format clang-tidy lintian unzip debootstrap git"
+		echo "qemu-user-binfmt"
 		;;
 	*)
 		echo "deps.sh: no such purpose: $1 (build, test, a workflow preset or ci)" >&2
