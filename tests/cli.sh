@@ -92,7 +92,9 @@ expect 0 out
 start "user file that may be read but not written"
 cp "$src/examples/USER.BBS" . && chmod 444 USER.BBS
 open_error
-if as_other; then
+if ! as_other; then
+	lack "$other_lacks"
+else
 	as_user=${as_other:+$as_other env}
 	if [ -n "$as_other" ] && [ $windows = no ]; then
 		# A wrapper (valgrind) keeps its own files in TMPDIR, which that
@@ -195,7 +197,9 @@ fi
 start "closed standard input, null device not writable"
 if [ $windows = yes ]; then
 	skip "a null device of one's own takes a mount namespace of Linux"
-elif can_unshare && as_other; then
+elif ! as_other; then
+	lack "$other_lacks"
+elif can_unshare; then
 	cp "$src/examples/USER.BBS" . && cp USER.BBS before
 	: >null && chmod 444 null && chmod 666 USER.BBS
 	timeout 20 unshare -m sh -c 'mount --bind null /dev/null &&

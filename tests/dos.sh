@@ -3,7 +3,9 @@
 # drive C with its user file; one DOSBox session runs the tool in each
 # through RUN.COM, which keeps standard output, standard error and the exit
 # status in files, as DOSBox's shell cannot; then each case is compared byte
-# for byte with what is expected, with DOS's CR LF line ends.
+# for byte with what is expected, with DOS's CR LF line ends. Each case has
+# a minute of its own: one that takes longer is reported with DOSBox's log,
+# and a new session goes on from the next.
 #
 #	dos.sh USERLIST.COM MKUSERBBS SOURCE_DIR RUN.COM USERLIST_ELF NM
 #
@@ -40,6 +42,8 @@ dos_case() {
 	echo 0 >status.host
 	: >want.out
 	: >want.err
+	# Where its lines begin in the batch, for a session that starts there.
+	echo $(($(wc -l <"$batch") + 1)) >line.host
 	printf 'cd \\C%s\r\n\\RUN.COM %s\r\n' "$cases" "$*" >>"$batch"
 }
 
@@ -226,19 +230,21 @@ dos_case "standard error refuses every write, no user file" '/W:2 \USERLIST.COM'
 echo 1 >status.host
 echo 1 >writes.host
 
-# The heap against the stack, from the tool's own figures: the heap runs
-# from the tool's end to its stack's reserve below the top of the segment,
-# where the stack starts at FFFAh, below the word that DOS pushes and the
-# start-up's call. For 100 records and for 10: the longest records whose
-# chunk the heap holds; the shortest whose chunk it does not; and the
-# longest whose chunk would fit but for the reserve, ending among the bytes
-# that the stack is using, which the tool reads one at a time instead.
-heap=$(( (0x$("$nm" -P "$elf" | awk '$1 == "_end" { print $3 }') + 1) / 2 * 2 ))
-stack_top=$((0xFFFA)) reserve=3072
+# The heap against the stack: the heap runs from the tool's end (read from
+# the program as linked) up to a reserve below its stack, at the top of the
+# segment of 64 KB. For chunks of 100 records and of 10, every record length
+# whose chunk would end within the segment's last 8 KB, wherever the stack
+# and its reserve lie there: the chunks that the heap holds, those that it
+# does not, which are read one record at a time, and those that would
+# reach into the stack but for the reserve.
+heap=$(( 0x$("$nm" -P "$elf" | awk '$1 == "_end" { print $3 }') ))
 codes=
 for records in 100 10; do
-	fits=$(( (stack_top - reserve - heap) / (20 * records) ))
-	codes="$codes $fits $((fits + 1)) $(( (stack_top - heap) / (20 * records) ))"
+	code=$(( (0x10000 - 8192 - heap) / (20 * records) ))
+	while [ $((heap + code * 20 * records)) -le $((0x10000)) ]; do
+		codes="$codes $code"
+		code=$((code + 1))
+	done
 done
 for code in $(printf '%s\n' $codes 255 | sort -un); do
 	dos_case "heap against the stack, length code $code" '\USERLIST.COM'
@@ -317,27 +323,63 @@ cycles=max
 mount c "$drive"
 $floppy
 c:
-ALL.BAT
+GO.BAT
 EOF
 
 # Root may write any file, and DOSBox with it: the session runs as an
 # unprivileged user, who may write everything but the read-only file.
-as_user=
 mkdir "$top/home"
-if [ "$(id -u)" = 0 ]; then
-	as_user="setpriv --reuid=65534 --regid=65534 --clear-groups"
+as_other || lack_all "$other_lacks"
+if [ -n "$as_other" ]; then
 	chmod 755 "$top" && chown -R 65534:65534 "$drive" "$top/home"
 	[ ! -f "$top/full.img" ] || chown 65534:65534 "$top/full.img"
 	chown 0:0 "$readonly_dir/USER.BBS"
 fi
-$as_user sh -c "test ! -w '$readonly_dir/USER.BBS'" ||
+$as_other sh -c "test ! -w '$readonly_dir/USER.BBS'" ||
 	fail "cannot run DOSBox as a user who may not write USER.BBS"
-(cd "$top" && $as_user env HOME="$top/home" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-	timeout 120 dosbox -conf dosbox.conf -noconsole -exit >dosbox.log 2>&1)
+
+# session FIRST: DOSBox runs the cases from FIRST on, in the background.
+session() {
+	tail -n +"$(cat "$drive/C$1/line.host")" "$batch" >"$drive/GO.BAT"
+	(cd "$top" && exec $as_other env HOME="$top/home" SDL_VIDEODRIVER=dummy \
+		SDL_AUDIODRIVER=dummy dosbox -conf dosbox.conf -noconsole -exit >>dosbox.log 2>&1) &
+	box=$!
+}
+# Each case has a minute from the end of the one before, or from the start
+# of its session; one that takes longer is stopped, with DOSBox's log kept,
+# and the next session begins after it.
+i=1
+session 1
+while [ $i -le "$cases" ]; do
+	waited=0
+	while [ ! -f "$drive/C$i/STATUS.TXT" ] && [ $waited -lt 600 ] && kill -0 $box 2>/dev/null; do
+		sleep 0.1
+		waited=$((waited + 1))
+	done
+	if [ ! -f "$drive/C$i/STATUS.TXT" ]; then
+		if kill -0 $box 2>/dev/null; then
+			echo "timed out after 60 s" >"$drive/C$i/TIMEOUT.host"
+			kill $box
+		else
+			echo "DOSBox ended before it" >"$drive/C$i/TIMEOUT.host"
+		fi
+		wait $box
+		echo "DOSBox's log, case C$i: $(cat "$drive/C$i/name.host")"
+		sed 's/^/	/' "$top/dosbox.log"
+		: >"$top/dosbox.log"
+		[ $i = "$cases" ] || session $((i + 1))
+	fi
+	i=$((i + 1))
+done
+wait $box
 
 for i in $(seq "$cases"); do
 	cd "$drive/C$i" || exit 1
 	name=$(cat name.host)
+	if [ -f TIMEOUT.host ]; then
+		fail "did not finish: $(cat TIMEOUT.host)"
+		continue
+	fi
 	if [ -f SCREEN.TXT ]; then mv SCREEN.TXT got.out; else mv OUT.TXT got.out 2>/dev/null || : >got.out; fi
 	mv ERR.TXT got.err 2>/dev/null || : >got.err
 	status=$(cat STATUS.TXT 2>/dev/null || echo "none: the case did not run")

@@ -118,18 +118,16 @@ can_unshare() {
 		{ lack "root and a mount namespace of its own (unshare -m)"; return 1; }
 }
 
-# as_other: the command that runs what follows it as an unprivileged user,
-# where this is root, who may write any file; empty for anyone else. The
-# case lacks it where root cannot become another user here.
+# as_other: sets as_other to the command that runs what follows it as an
+# unprivileged user, where this is root, who may write any file; empty for
+# anyone else. False where root cannot become another user here, which
+# $other_lacks says.
+other_lacks="a user for root to become (setpriv --reuid=65534 fails)"
 as_other() {
-	if [ "$(id -u)" != 0 ]; then
-		as_other=
-	elif setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null; then
-		as_other="setpriv --reuid=65534 --regid=65534 --clear-groups"
-	else
-		lack "a user for root to become (setpriv --reuid=65534 fails)"
-		return 1
-	fi
+	as_other=
+	[ "$(id -u)" = 0 ] || return 0
+	setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null || return 1
+	as_other="setpriv --reuid=65534 --regid=65534 --clear-groups"
 }
 
 # has_python: whether python3 is on the PATH, for what a case draws or counts.
