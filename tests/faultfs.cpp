@@ -35,7 +35,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 const char NAME[] = "USER.BBS";
 
@@ -67,7 +68,8 @@ void note(const Disk *d, const char *log, const char *line)
 const Disk *folder(const char *path, std::size_t len)
 {
 	for (int i = 0; i < disk_count; i++)
-		if (std::strlen(disks[i].name) == len && std::strncmp(disks[i].name, path, len) == 0)
+		if (std::strlen(disks[i].name) == len &&
+		    std::strncmp(disks[i].name, path, len) == 0)
 			return &disks[i];
 	return nullptr;
 }
@@ -151,7 +153,8 @@ int do_read(const char *path, char *buf, std::size_t size, off_t at, fuse_file_i
 	}
 	char line[128];
 	if (n == -EIO)
-		std::snprintf(line, sizeof line, "read of %zu at %jd: EIO\n", size, static_cast<intmax_t>(at));
+		std::snprintf(line, sizeof line, "read of %zu at %jd: EIO\n", size,
+			      static_cast<intmax_t>(at));
 	else
 		std::snprintf(line, sizeof line, "read of %zu at %jd: %ld bytes\n", size,
 			      static_cast<intmax_t>(at), n);
@@ -165,7 +168,8 @@ int do_write(const char *path, const char *, std::size_t size, off_t at, fuse_fi
 	if (d == nullptr)
 		return -ENOENT;
 	char line[128];
-	std::snprintf(line, sizeof line, "write of %zu bytes at %jd\n", size, static_cast<intmax_t>(at));
+	std::snprintf(line, sizeof line, "write of %zu bytes at %jd\n", size,
+		      static_cast<intmax_t>(at));
 	note(d, "disk.log", line);
 	return -EROFS;
 }
@@ -217,7 +221,7 @@ bool lay_out()
 	return true;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

@@ -125,6 +125,7 @@ failed=
 run() {
 	step "$1: $2"
 	if as_newcomer "cd userlist && $2" >"$work/run.log" 2>&1; then
+		grep -E '^[0-9]+% tests passed' "$work/run.log" || true
 		tail -n 5 "$work/run.log"
 		took "$1"
 	else

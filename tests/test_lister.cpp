@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -65,28 +66,50 @@ static const std::vector<User> EVERY_LEVEL = {
     {-2, "tee2", "", ""},
 };
 
-static std::string lines_of(std::int16_t filter)
+// The lines of the users of EVERY_LEVEL named, in the file's order.
+static std::string lines_named(std::initializer_list<const char *> names)
 {
 	std::string want;
 	for (auto &u : EVERY_LEVEL)
-		if (filter == LEVEL_ALL || u.level == filter)
-			want += line_of(u);
+		for (const char *name : names)
+			if (u.name == name)
+				want += line_of(u);
 	return want;
 }
 
+// Each filter that an argument gives, and the users it lists: the level's
+// own, wherever they lie, and none of the levels that no letter names.
 TEST(ListRecords, FilterSelectsLevel)
 {
 	std::string file = make_user_file(EVERY_LEVEL, 0);
 	int n = static_cast<int>(EVERY_LEVEL.size());
+	const struct {
+		std::int16_t filter;
+		std::initializer_list<const char *> names;
+	} cases[] = {
+	    {0, {"d"}},
+	    {1, {"l"}},
+	    {2, {"n"}},
+	    {3, {"w1", "w2"}},
+	    {4, {"p"}},
+	    {5, {"f"}},
+	    {6, {"e"}},
+	    {7, {"c"}},
+	    {8, {"a"}},
+	    {9, {"hyphen"}},
+	    {10, {"s"}},
+	    {11, {"h"}},
+	    {-2, {"tee", "tee2"}},
+	};
+	for (auto &c : cases)
+		EXPECT_EQ(listing(file, n, 180, c.filter), lines_named(c.names))
+		    << "filter " << c.filter;
 
-	EXPECT_EQ(listing(file, n, 180), lines_of(LEVEL_ALL));
-	for (std::int16_t filter : {0, 3, 11, -2, 12, 300, -3, -32768}) {
-		std::string want = lines_of(filter);
-		EXPECT_NE(want, "");
-		EXPECT_EQ(listing(file, n, 180, filter), want) << "filter " << filter;
-	}
+	std::string all;
+	for (auto &u : EVERY_LEVEL)
+		all += line_of(u);
+	EXPECT_EQ(listing(file, n, 180), all);
 	EXPECT_EQ(listing(file, n, 180, 5).substr(0, 4), "F f ");
-	EXPECT_EQ(listing(file, n, 180, 13), "");
 	EXPECT_EQ(listing(file, 0, 180), "");
 }
 

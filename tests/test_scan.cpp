@@ -314,19 +314,26 @@ TEST_F(ScanTest, ShortFiles)
 	std::string with_code(170, 'x'), no_code(180, 'x');
 	with_code[161] = 1;
 	no_code[161] = 0;
+	const std::string x20(20, 'x');
+	// A record of 180 bytes of "x": each column full, and a level of
+	// 0x7878, which has no letter. Records of 20 bytes hold the first text
+	// alone; byte 161, the length code, lies past the last whole one.
+	const std::string whole = printf_line(' ', x20, std::string(24, 'x'), std::string(14, 'x'));
+	std::string eight;
+	for (int i = 0; i < 8; i++)
+		eight += printf_line(' ', x20, "", "");
 	const struct {
-		std::string file;
-		std::size_t lines;
+		std::string file, want;
 	} cases[] = {
-	    {"", 0},        {std::string(161, 'x'), 0}, {std::string(179, 'x'), 0}, {no_code, 1},
-	    {with_code, 8},
+	    {"", ""},         {std::string(161, 'x'), ""}, {std::string(179, 'x'), ""},
+	    {no_code, whole}, {with_code, eight},
 	};
 	for (auto &c : cases)
 		for (TakeHeap take : CAPACITIES) {
 			heap_calls = 0;
 			Scan s = scan(c.file, take);
 			EXPECT_TRUE(s.ok);
-			EXPECT_EQ(s.out.size(), c.lines * LINE_SIZE) << c.file.size() << " bytes";
+			EXPECT_EQ(s.out, c.want) << c.file.size() << " bytes";
 			EXPECT_EQ(s.err, "End of input.\n");
 		}
 }
