@@ -39,21 +39,8 @@ targets=$*
 [ "$targets" != all ] ||
 	targets="release aarch64 armhf armel i686 s390x mips64el ppc64el riscv64 mingw64 dos"
 
-# The first mirror of this machine's apt sources, one-line or deb822, that
-# serves its own release.
-own=$(. /etc/os-release && echo "${VERSION_CODENAME-}")
-mirror() {
-	cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
-		awk -v r="$own" '$1 == "deb" { for (i = 2; i < NF; i++) if ($i !~ /^\[/ && $(i + 1) == r) { print $i; exit } }'
-	for f in /etc/apt/sources.list.d/*.sources; do
-		[ -f "$f" ] || continue
-		awk -v r="$own" 'BEGIN { RS = "" } $0 ~ "(^|\n)Suites:[^\n]*[ \t]" r "([ \t\n]|$)" &&
-			match($0, /(^|\n)URIs:[ \t]*[^ \t\n]+/) {
-				u = substr($0, RSTART, RLENGTH); sub(/.*URIs:[ \t]*/, "", u); print u; exit }' "$f"
-	done
-}
-url=$(mirror | head -n 1)
-[ -n "$url" ] || { echo "fresh.sh: no mirror of this machine's release ($own) in its apt sources" >&2; exit 1; }
+url=$(sh "$src/tests/mirror.sh")
+[ -n "$url" ] || { echo "fresh.sh: no mirror of this machine's release in its apt sources" >&2; exit 1; }
 
 cache=${USERLIST_FRESH_CACHE:-/var/cache/userlist-fresh}
 mkdir -p "$cache/debootstrap" "$cache/archives/partial"
