@@ -184,6 +184,13 @@ tail_bytes "of length 127, w before CR" W "\\177$(blanks 125)w\\r"
 tail_bytes "of length 127, all W" W "\\177$(printf 'W%.0s' $(seq 127))"
 tail_bytes "of length 200" W "\\310$(printf 'W%.0s' $(seq 127))"
 tail_bytes "with a NUL" W '\003 \000W\r'
+# A NUL is an empty word of its own, and 62 words are kept, the first of
+# them counting: W and 126 NULs; 62 empty words, then W, which is not kept;
+# 61, then a blank and W, the 62nd.
+nuls() { printf '\\000%.0s' $(seq "$1"); }
+tail_bytes "of W and 126 NULs" W "\\177W$(nuls 126)"
+tail_bytes "of 62 NULs, then W" all "\\077$(nuls 62)W\\r"
+tail_bytes "of 61 NULs, then a blank and W" W "\\077$(nuls 61) W\\r"
 
 # The environment as ENV.TXT lays it out, in its order: the setting first
 # or last, names that only begin like it or that it only begins like, a
