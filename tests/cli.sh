@@ -447,7 +447,7 @@ start "generator on a full disk"
 if unix_only "/dev/full"; then
 	for n in 2 100000; do
 		printf 'mkuserbbs: cannot write standard output: No space left on device\n' >want.err
-		mkuserbbs -n $n >/dev/full 2>got.err
+		$emulator "$mkuserbbs_bin" -n $n >/dev/full 2>got.err
 		status=$?
 		expect 1 err
 	done

@@ -38,6 +38,7 @@ lay_out() {
 	count=$((count + 1))
 	dir=$cases/$count
 	mkdir "$dir" && cd "$dir" || exit 1
+	name=$1
 	printf '%s\n' "$1" >name
 	: >want.out
 	: >want.err
@@ -62,7 +63,8 @@ fault() {
 	lay_out "$1"
 	code=$2 records=$3 trail=$4 fail_at=$5 capacity=$6 level=${7-}
 	rec_len=$((code == 0 ? 180 : code * 20))
-	mkuserbbs -c "$code" -n "$records" -t "$trail" >fixture && cp fixture before
+	mkuserbbs -c "$code" -n "$records" -t "$trail" >fixture || : >generator.failed
+	cp fixture before
 	size=$((records * rec_len + trail))
 	# The records of whole chunks before the one the fault lies in are
 	# listed; the report names the record that holds the faulty byte.
@@ -110,7 +112,7 @@ fault "fault at byte 161, one record a read"	9	300	0	161			1
 # file offsets: a sparse file of zeros, users of level 0, with a user of
 # level 3 before the fault and one after it.
 lay_out "fault past 2^31 bytes"
-mkuserbbs -n 1 >fixture
+mkuserbbs -n 1 >fixture || : >generator.failed
 fail_at=$(((1 << 31) + 1000))
 # The user after the fault is not listed.
 far fixture $((fail_at / 180 + 3)) && : >want.out
@@ -123,7 +125,7 @@ on_disk "$fail_at" 1 "$userlist" w
 # held are written out first, so the write's report comes before the
 # read's.
 lay_out "fault with standard output full"
-mkuserbbs -n 2100 >fixture
+mkuserbbs -n 2100 >fixture || : >generator.failed
 write_error
 read_error 151
 USERLIST_OUT=/dev/full on_disk 27007 1 "$userlist"
@@ -152,10 +154,16 @@ for i in $(seq "$count"); do
 	cd "$cases/$i" || exit 1
 	name=$(cat name)
 	out=$(cat out)
-	# shellcheck disable=SC2046
-	(cd "$top/disk/$i" && $wrap $(cat "$cases/$i/command") >"${out:-$cases/$i/got.out}" \
-		2>"$cases/$i/got.err" </dev/null)
-	status=$?
+	# Its failure is already reported.
+	[ ! -f generator.failed ] || continue
+	for try in 1 2 3; do
+		# shellcheck disable=SC2046
+		(cd "$top/disk/$i" && $wrap $(cat "$cases/$i/command") >"${out:-$cases/$i/got.out}" \
+			2>"$cases/$i/got.err" </dev/null)
+		status=$?
+		not_started && [ -z "$out" ] && [ $try != 3 ] || break
+		echo "note: $name: wine did not start the tool; started again"
+	done
 	before_case=$failed
 	expect "$(cat want.status)" ${out:+err}
 	# What the disk gave, for a case that went wrong.

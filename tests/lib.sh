@@ -29,7 +29,31 @@ chmod 755 "$top"
 case $userlist in *.exe) windows=yes ;; *) windows=no ;; esac
 passed=0 failed=0 skipped=0
 
-mkuserbbs() { $emulator "$mkuserbbs_bin" "$@"; }
+# mkuserbbs ARGS...: the generator, making a case's file on standard output.
+# Its failure is the case's, never an empty file taken for the one meant.
+# Wine on a busy machine may not start a program at all, which then ends
+# with status 1 and not a byte written, as the generator never does (it
+# says why it fails): it is started again then, three times at most.
+mkuserbbs() {
+	for try in 1 2 3; do
+		$emulator "$mkuserbbs_bin" "$@" 2>"$top/generator.err"
+		made=$?
+		[ "$made" != 0 ] || return 0
+		[ $windows = yes ] && [ "$made" = 1 ] && [ ! -s "$top/generator.err" ] &&
+			[ -f /dev/stdout ] && [ ! -s /dev/stdout ] && [ $try != 3 ] || break
+		echo "note: ${name-}: wine did not start the generator; started again" >&9
+	done
+	cat "$top/generator.err" >&2
+	fail "the generator failed (status $made), so the case's user file is not made" >&9
+	return "$made"
+}
+
+# not_started: whether wine, on a busy machine, did not start the tool at
+# all, which then ends with status 1 and not a byte written: the tool never
+# ends so while its standard error is open.
+not_started() {
+	[ $windows = yes ] && [ "$status" = 1 ] && [ ! -s got.out ] && [ ! -s got.err ]
+}
 
 # lack_all WHAT: this machine cannot give WHAT, which the whole script
 # needs: skipped, or a failure where USERLIST_NEED_ALL=1 says that every
@@ -164,8 +188,12 @@ expect() {
 
 # run ARGS...: userlist in the scratch folder, results in got.out and got.err.
 run() {
-	$wrap "$userlist" "$@" >got.out 2>got.err </dev/null
-	status=$?
+	for try in 1 2 3; do
+		$wrap "$userlist" "$@" >got.out 2>got.err </dev/null
+		status=$?
+		not_started && [ $try != 3 ] || break
+		echo "note: $name: wine did not start the tool; started again"
+	done
 }
 
 end() {
