@@ -17,7 +17,7 @@
 # never depends on them, runs the same with or without. qemu-user-static
 # is unpacked into the cache, not installed, as it conflicts with the
 # qemu-user-binfmt that apt installs with qemu-user. The mirror is the one
-# of tests/mirror.sh; downloads are kept in USERLIST_FRESH_CACHE (by
+# of this machine's apt sources (tests/debian.sh); downloads are kept in USERLIST_FRESH_CACHE (by
 # default /var/cache/userlist-fresh), as tests/fresh.sh keeps them.
 set -eu
 src=$(cd "$(dirname "$0")/.." && pwd)
@@ -29,7 +29,8 @@ shift
 for deb in "$@"; do
 	[ -f "$deb" ] || { echo "foreign.sh: no such package: $deb" >&2; exit 2; }
 done
-url=$(sh "$src/tests/mirror.sh")
+. "$src/tests/debian.sh"
+url=$(mirror | head -n 1)
 [ -n "$url" ] || { echo "foreign.sh: no mirror of this machine's release in its apt sources" >&2; exit 1; }
 
 cache=${USERLIST_FRESH_CACHE:-/var/cache/userlist-fresh}
@@ -93,10 +94,8 @@ handler() {
 # ROOT and kept in BASE; false, with the reason, where it cannot be made.
 made() {
 	step "$1: debootstrap --variant=minbase --arch=$2 $release"
-	script=/usr/share/debootstrap/scripts/$release
-	[ -e "$script" ] || script=/usr/share/debootstrap/scripts/sid
 	if ! debootstrap --variant=minbase --arch="$2" --cache-dir="$cache/debootstrap" \
-		"$release" "$3" "$url" "$script" >"$work/debootstrap.log" 2>&1; then
+		"$release" "$3" "$url" "$(debootstrap_script "$release")" >"$work/debootstrap.log" 2>&1; then
 		missing="Couldn't download\|Failed getting release file\|No such file"
 		if grep -q "$missing" "$work/debootstrap.log"; then
 			echo "== foreign $release: $1: not tried: the mirror lacks $release's base packages for $2:"
@@ -143,10 +142,7 @@ for deb in "$@"; do
 	mount --bind "$cache/archives" "$root/var/cache/apt/archives" &&
 		mounted="$root/var/cache/apt/archives $mounted"
 	cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
-	case $release in
-	bookworm | trixie | stable | oldstable) ;;
-	*) echo 'Acquire::Check-Valid-Until "false";' >"$root/etc/apt/apt.conf.d/99snapshot" ;;
-	esac
+	allow_snapshot "$root" "$release"
 	mkdir -p "$root/root/board"
 	cp "$deb" "$root/root/$name"
 	cp "$src/examples/USER.BBS" "$root/root/board/"

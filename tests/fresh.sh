@@ -39,7 +39,8 @@ targets=$*
 [ "$targets" != all ] ||
 	targets="release aarch64 armhf armel i686 s390x mips64el ppc64el riscv64 mingw64 dos"
 
-url=$(sh "$src/tests/mirror.sh")
+. "$src/tests/debian.sh"
+url=$(mirror | head -n 1)
 [ -n "$url" ] || { echo "fresh.sh: no mirror of this machine's release in its apt sources" >&2; exit 1; }
 
 cache=${USERLIST_FRESH_CACHE:-/var/cache/userlist-fresh}
@@ -62,21 +63,13 @@ took() {
 	echo "== fresh $release: $1 took $(($(date +%s) - step_start)) s"
 }
 
-# A release newer than this machine's debootstrap, the testing one, is made
-# by the script of unstable, which serves every release since.
-script=/usr/share/debootstrap/scripts/$release
-[ -e "$script" ] || script=/usr/share/debootstrap/scripts/sid
+script=$(debootstrap_script "$release")
 step "debootstrap --variant=minbase $release from $url ($(basename "$(readlink -f "$script")")'s script)"
 mkdir "$root"
 debootstrap --variant=minbase --cache-dir="$cache/debootstrap" "$release" "$root" "$url" "$script" \
 	>"$work/debootstrap.log" 2>&1 || { tail -n 30 "$work/debootstrap.log"; exit 1; }
 echo "$release: Debian $(cat "$root/etc/debian_version")"
-# Testing is served from a snapshot of the mirror, whose Release file may
-# be past its Valid-Until date; a stable release's has none.
-case $release in
-bookworm | trixie | stable | oldstable) ;;
-*) echo 'Acquire::Check-Valid-Until "false";' >"$root/etc/apt/apt.conf.d/99snapshot" ;;
-esac
+allow_snapshot "$root" "$release"
 took debootstrap
 
 mount -t proc proc "$root/proc" && mounted="$root/proc $mounted"

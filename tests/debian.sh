@@ -1,0 +1,38 @@
+# What the fresh systems of tests/fresh.sh and tests/foreign.sh share,
+# sourced by both.
+
+# mirror: the mirror of Debian they come from, the first one in this
+# machine's apt sources, one-line or deb822, that serves its own release;
+# it serves the other releases too. Prints its address, or nothing.
+mirror() {
+	own=$(. /etc/os-release && echo "${VERSION_CODENAME-}")
+	cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
+		awk -v r="$own" '$1 == "deb" { for (i = 2; i < NF; i++) if ($i !~ /^\[/ && $(i + 1) == r) { print $i; exit } }'
+	for f in /etc/apt/sources.list.d/*.sources; do
+		[ -f "$f" ] || continue
+		awk -v r="$own" 'BEGIN { RS = "" } $0 ~ "(^|\n)Suites:[^\n]*[ \t]" r "([ \t\n]|$)" &&
+			match($0, /(^|\n)URIs:[ \t]*[^ \t\n]+/) {
+				u = substr($0, RSTART, RLENGTH); sub(/.*URIs:[ \t]*/, "", u); print u; exit }' "$f"
+	done
+}
+
+# debootstrap_script RELEASE: debootstrap's script for RELEASE; for one
+# newer than this machine's debootstrap, the testing one, unstable's, which
+# serves every release since.
+debootstrap_script() {
+	if [ -e "/usr/share/debootstrap/scripts/$1" ]; then
+		echo "/usr/share/debootstrap/scripts/$1"
+	else
+		echo /usr/share/debootstrap/scripts/sid
+	fi
+}
+
+# allow_snapshot ROOT RELEASE: testing is served from a snapshot of the
+# mirror, whose Release file may be past its Valid-Until date, which apt
+# in ROOT is told to allow; a stable release's has no such date.
+allow_snapshot() {
+	case $2 in
+	bookworm | trixie | stable | oldstable) ;;
+	*) echo 'Acquire::Check-Valid-Until "false";' >"$1/etc/apt/apt.conf.d/99snapshot" ;;
+	esac
+}
