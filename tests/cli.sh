@@ -412,6 +412,10 @@ elif has_pty && has_python; then
 	console ""
 	mv screen.out got.out
 	expect 0 out
+	# raw gives the console the bytes, but never its control codes.
+	console "" USERLIST_CODEPAGE=raw
+	mv screen.out got.out
+	expect 0 out
 	# The marks follow standard output alone.
 	printf "$shown" >want.out
 	printf 'End of input.\r\n' >want.err
@@ -594,12 +598,60 @@ elif has_pty && has_python; then
 	mv screen.out got.out
 	raw=1
 	expect 0 out
+	# The characters go to the console of standard output, with standard
+	# error elsewhere.
+	high_lines '\n' | iconv -f CP850 -t UTF-8 | sed 's/ *$//' >want.out
+	printf 'End of input.\r\n' >want.err
+	console "2>got.err" LC_ALL= LANG=C.UTF-8 USERLIST_CODEPAGE=850
+	mv screen.out got.out
+	expect 0
+	: >want.err
 	# raw gives the console the bytes themselves, which it shows in its
 	# own code page, 437 under wine here.
 	{ high_lines '\n' | iconv -f CP437 -t UTF-8 | sed 's/ *$//' && printf 'End of input.\n'; } >want.out
 	console "" LC_ALL= LANG=C.UTF-8 USERLIST_CODEPAGE=raw
 	mv screen.out got.out
 	expect 0 out
+	raw=
+fi
+
+# The console is given a chunk's lines, up to 100 of them, in pieces of
+# 4,096 bytes of UTF-8 cut between characters. Plain users, 64 bytes a
+# line, fill each chunk up to: a block one byte short of a piece (20 and 11
+# box-drawing characters of three bytes and an e acute of two in the last
+# line), one byte over it (an e acute), 4,096 plain bytes and then high
+# ones, and an e acute that would straddle byte 4,096.
+plain() {
+	i=1
+	while [ $i -le "$1" ]; do
+		record "User $i" "Town $i" "$i"
+		printf 'W %-20s %-24s %-14s\n' "User $i" "Town $i" "$i" >&3
+		i=$((i + 1))
+	done
+}
+# last NAME FROM PHONE: the chunk's last user, in code page 437's bytes.
+last() {
+	record "$1" "$2" "$3"
+	printf "W %-20s %-24s %-14s\n" "$(printf "$1")" "$(printf "$2")" "$(printf "$3")" >&3
+}
+start "chunks past a piece of the Windows console"
+if [ $windows = no ]; then
+	skip "the console is Windows's; a Unix terminal is tested above"
+elif has_pty && has_python; then
+	box() { printf '\\304%.0s' $(seq "$1"); }
+	raw=1
+	for block in short over high straddle; do
+		case $block in
+		short) { plain 62 && last "$(box 20)" "$(box 11)\\202" 'x'; } ;;
+		over) { plain 63 && last 'Caf\202' 'Town' 'x'; } ;;
+		high) { plain 64 && last 'J\201rgen M\201ller' 'Z\201rich' 'x'; } ;;
+		straddle) { plain 63 && last "$(box 20)" '\202t\202' 'x'; } ;;
+		esac >USER.BBS 3>lines.437
+		{ iconv -f CP437 -t UTF-8 lines.437 | sed 's/ *$//' && printf 'End of input.\n'; } >want.out
+		console "" LC_ALL= LANG=C.UTF-8
+		mv screen.out got.out
+		expect 0 out
+	done
 	raw=
 fi
 

@@ -82,6 +82,9 @@ for code in 0 7 12 13 255; do
 	mkuserbbs -c $code -n 237 -t 11 >USER.BBS
 	lines 237 | if [ $code = 7 ]; then sed 's/^./ /'; else cat; fi >want.out
 	end
+	# The second chunk of 100 records is read whole into the heap's first
+	# block, the tool's longest read.
+	[ $code != 0 ] || : >heap.host
 done
 
 dos_case "trailing part of a record" '\USERLIST.COM'
@@ -244,7 +247,8 @@ echo 1 >writes.host
 # and its reserve lie there: the chunks that the heap holds, those that it
 # does not, which are read one record at a time, and those that would
 # reach into the stack but for the reserve.
-heap=$(( 0x$("$nm" -P "$elf" | awk '$1 == "_end" { print $3 }') ))
+program_end=$(( 0x$("$nm" -P "$elf" | awk '$1 == "_end" { print $3 }') ))
+heap=$program_end
 codes=
 for records in 100 10; do
 	code=$(( (0x10000 - 8192 - heap) / (20 * records) ))
@@ -396,6 +400,12 @@ for i in $(seq "$cases"); do
 	raw=1
 	expect "$(cat status.host)"
 	[ ! -f before ] || cmp -s USER.BBS before || fail "USER.BBS was changed"
+	# The heap begins at or after the program's end, on an even offset.
+	if [ -f heap.host ]; then
+		at=$(cat READ.TXT 2>/dev/null || echo 0)
+		[ "$at" -ge $program_end ] && [ $((at % 2)) = 0 ] ||
+			fail "the heap's first block lies at $at, before the program's end ($program_end) or odd"
+	fi
 	if [ -f writes.host ] && [ "$(cat WRITES.TXT 2>/dev/null)" != "$(cat writes.host)" ]; then
 		fail "$(cat WRITES.TXT 2>/dev/null || echo no) writes to the failing handle, not $(cat writes.host)"
 	fi

@@ -28,7 +28,9 @@
 // user answers "Fail"), and WRITES.TXT has the count of the writes that
 // the program tried there. /G: its files are as long as FAT32 lets a file
 // be, 4 GiB less one byte; a read past a file's real end delivers what the
-// buffer held.
+// buffer held. READ.TXT has the offset of the buffer of the longest read of
+// a file that the program asked for, the first that long: where its chunk
+// of records lies.
 //
 // RUN.COM has a start-up and calls of DOS of its own, and no part of the
 // tool's runtime, so that a fault there shows in what the tool does, never
@@ -100,12 +102,15 @@ extern "C" void *memcpy(void *to, const void *from, std::size_t n)
 // this segment, reached through CS, as DS is the program's.
 asm(".data\n"
     ".globl dosrun_old21, dosrun_fail, dosrun_fail_at, dosrun_failing, dosrun_writes, dosrun_big\n"
+    ".globl dosrun_longest, dosrun_longest_at\n"
     "dosrun_old21: .word 0, 0\n"
     "dosrun_fail: .byte 0\n"
     "dosrun_big: .byte 0\n"
     "dosrun_fail_at: .long 0\n"
     "dosrun_failing: .word 0xffff\n"
     "dosrun_writes: .word 0\n"
+    "dosrun_longest: .word 0\n"
+    "dosrun_longest_at: .word 0\n"
     // The file position of the last seek from the start, which the
     // program makes before each read, and what each read moves it by.
     "dosrun_at: .long 0\n"
@@ -182,7 +187,11 @@ asm(".data\n"
     ".Lread:\n"
     "	cmpw $3, %bx\n"
     "	jb .Lchain\n"
-    "	cmpb $0, %cs:dosrun_fail\n"
+    "	cmpw %cs:dosrun_longest, %cx\n"
+    "	jbe 5f\n"
+    "	movw %cx, %cs:dosrun_longest\n"
+    "	movw %dx, %cs:dosrun_longest_at\n"
+    "5:	cmpb $0, %cs:dosrun_fail\n"
     "	je 2f\n"
     "	pushl %eax\n"
     "	movl %cs:dosrun_fail_at, %eax\n"
@@ -227,7 +236,7 @@ extern "C" {
 extern unsigned short dosrun_old21[2];
 extern unsigned char dosrun_fail, dosrun_big;
 extern std::uint32_t dosrun_fail_at;
-extern unsigned short dosrun_failing, dosrun_writes;
+extern unsigned short dosrun_failing, dosrun_writes, dosrun_longest, dosrun_longest_at;
 void dosrun_int21();
 }
 
@@ -537,6 +546,8 @@ extern "C" int run()
 		dump_screen();
 	if (dosrun_failing != 0xFFFF)
 		write_number("WRITES.TXT", dosrun_writes);
+	if (dosrun_longest != 0)
+		write_number("READ.TXT", dosrun_longest_at);
 	write_number("STATUS.TXT", code.ax & 0xFF);
 	return 0;
 }
