@@ -754,4 +754,43 @@ without out 1
 without err 0
 without outerr 1
 
+# The guard on Windows: a parent that hands down the C library's table of
+# descriptors full leaves no room for a stand-in, so the user file is not
+# opened; with one descriptor free, 3 or the last, the guard's look at the
+# null device leaves it to the user file.
+handed_down() {
+	start "descriptors handed down: $1"
+	if [ $windows = no ]; then
+		skip "the C library's table handed down to a child is Windows's"
+		return
+	fi
+	cp "$src/examples/USER.BBS" "$userlist" .
+	if [ "$2" = 1 ]; then open_error; else cp "$listing" want.out && end; fi
+	$wrap "$nostd" "$1" "$(basename "$userlist")" >got.out 2>got.err </dev/null
+	status=$?
+	expect "$2"
+}
+handed_down full 1
+handed_down free3 0
+handed_down freelast 0
+
+# Nor where the null device cannot be opened: under wine, a socket bound
+# over /dev/null in a mount namespace. Wine's server opens NUL, so the
+# prefix is one of the case's own, whose server starts in the namespace.
+start "null device that cannot be opened, on Windows"
+if [ $windows = no ]; then
+	skip "the null device of Linux is hidden above"
+elif can_unshare && has_python; then
+	python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' "$dir/null"
+	cp "$src/examples/USER.BBS" .
+	open_error
+	WINEPREFIX=$dir/wine wineboot --init >/dev/null 2>&1
+	WINEPREFIX=$dir/wine wineserver -w
+	WINEPREFIX=$dir/wine unshare -m sh -c 'mount --bind "$0" /dev/null && exec "$@"' "$dir/null" \
+		$wrap "$userlist" >got.out 2>got.err </dev/null
+	status=$?
+	WINEPREFIX=$dir/wine wineserver -k
+	expect 1
+fi
+
 summary cli
