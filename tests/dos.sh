@@ -248,19 +248,35 @@ echo 1 >writes.host
 # does not, which are read one record at a time, and those that would
 # reach into the stack but for the reserve.
 program_end=$(( 0x$("$nm" -P "$elf" | awk '$1 == "_end" { print $3 }') ))
-heap=$program_end
-codes=
-for records in 100 10; do
-	code=$(( (0x10000 - 8192 - heap) / (20 * records) ))
-	while [ $((heap + code * 20 * records)) -le $((0x10000)) ]; do
-		codes="$codes $code"
+# near RECORDS: the length codes whose chunk of RECORDS ends there.
+near() {
+	code=$(( (0x10000 - 8192 - program_end) / (20 * $1) ))
+	while [ $((program_end + code * 20 * $1)) -le $((0x10000)) ]; do
+		echo $code
 		code=$((code + 1))
 	done
-done
-for code in $(printf '%s\n' $codes 255 | sort -un); do
+}
+for code in $({ near 100 && near 10 && echo 255; } | sort -un); do
 	dos_case "heap against the stack, length code $code" '\USERLIST.COM'
 	mkuserbbs -c $code -n 237 -t 11 >USER.BBS && lines 237 >want.out
 	end
+done
+
+# Nor does the command tail change what the heap holds: a tail of 127
+# letters and no CR, its length byte past them, whose last word's NUL must
+# end inside the tool's copy of the tail, beside the same case with none,
+# for each of those lengths for chunks of 10. Reads fail inside record 15, so that the listing shows
+# whether the heap held the chunk of 10 (10 lines) or the records were read
+# one at a time (14); the case with the tail lists as its twin does.
+for code in $(near 10); do
+	dos_case "heap with no tail, length code $code" "/X:$((14 * 20 * code + 3)) \\USERLIST.COM"
+	mkuserbbs -c $code -n 30 >USER.BBS && lines 10 >want.out && lines 14 >want.alt
+	read_error 15
+	echo 1 >status.host
+	twin=$cases
+	dos_case "heap with a tail of 127 letters, length code $code" "/T /X:$((14 * 20 * code + 3)) \\USERLIST.COM"
+	cp "$drive/C$twin/USER.BBS" . && printf "\\310$(printf 'x%.0s' $(seq 127))" >TAIL.TXT
+	echo "$twin" >twin.host
 done
 
 # Standard output on a drive that fills, a floppy of 360 KB as drive D:
@@ -397,6 +413,12 @@ for i in $(seq "$cases"); do
 	crlf <want.out >want.crlf && mv want.crlf want.out
 	[ ! -f want.out.raw ] || mv want.out.raw want.out
 	crlf <want.err >want.crlf && mv want.crlf want.err
+	# Either of two listings, or what a twin case gave.
+	[ ! -f want.alt ] || ! crlf <want.alt | cmp -s - got.out || crlf <want.alt >want.out
+	if [ -f twin.host ]; then
+		twin=$drive/C$(cat twin.host)
+		cp "$twin/got.out" want.out && cp "$twin/got.err" want.err && cp "$twin/STATUS.TXT" status.host
+	fi
 	raw=1
 	expect "$(cat status.host)"
 	[ ! -f before ] || cmp -s USER.BBS before || fail "USER.BBS was changed"
