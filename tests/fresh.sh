@@ -64,7 +64,7 @@ took() {
 }
 
 script=$(debootstrap_script "$release")
-step "debootstrap --variant=minbase $release from $url ($(basename "$(readlink -f "$script")")'s script)"
+step "debootstrap --variant=minbase $release from $url$([ "${script##*/}" = "$release" ] || echo ", with unstable's script")"
 mkdir "$root"
 debootstrap --variant=minbase --cache-dir="$cache/debootstrap" "$release" "$root" "$url" "$script" \
 	>"$work/debootstrap.log" 2>&1 || { tail -n 30 "$work/debootstrap.log"; exit 1; }
