@@ -265,9 +265,10 @@ done
 # Nor does the command tail change what the heap holds: a tail of 127
 # letters and no CR, its length byte past them, whose last word's NUL must
 # end inside the tool's copy of the tail, beside the same case with none,
-# for each of those lengths for chunks of 10. Reads fail inside record 15, so that the listing shows
-# whether the heap held the chunk of 10 (10 lines) or the records were read
-# one at a time (14); the case with the tail lists as its twin does.
+# for each of those lengths for chunks of 10. Reads fail inside record 15,
+# so that the listing shows whether the heap held the chunk of 10 (10
+# lines) or the records were read one at a time (14); the case with the
+# tail lists as its twin does.
 for code in $(near 10); do
 	dos_case "heap with no tail, length code $code" "/X:$((14 * 20 * code + 3)) \\USERLIST.COM"
 	mkuserbbs -c $code -n 30 >USER.BBS && lines 10 >want.out && lines 14 >want.alt
