@@ -31,9 +31,11 @@ passed=0 failed=0 skipped=0
 
 # mkuserbbs ARGS...: the generator, making a case's file on standard output.
 # Its failure is the case's, never an empty file taken for the one meant.
-# Wine on a busy machine may not start a program at all, which then ends
-# with status 1 and not a byte written, as the generator never does (it
-# says why it fails): it is started again then, three times at most.
+# Wine may fail to start a program at all where the machine refuses the
+# fixed address space layout that the toolchain asks for, about one run in
+# a thousand; it then ends with status 1 and not a byte written, as the
+# generator never does (it says why it fails): it is started again then,
+# three times at most.
 mkuserbbs() {
 	for try in 1 2 3; do
 		$emulator "$mkuserbbs_bin" "$@" 2>"$top/generator.err"
@@ -48,9 +50,9 @@ mkuserbbs() {
 	return "$made"
 }
 
-# not_started: whether wine, on a busy machine, did not start the tool at
-# all, which then ends with status 1 and not a byte written: the tool never
-# ends so while its standard error is open.
+# not_started: whether wine did not start the tool at all (as above), which
+# then ends with status 1 and not a byte written: the tool never ends so
+# while its standard error is open.
 not_started() {
 	[ $windows = yes ] && [ "$status" = 1 ] && [ ! -s got.out ] && [ ! -s got.err ]
 }

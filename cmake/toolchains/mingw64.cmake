@@ -17,4 +17,21 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 # Debian keeps the 64-bit loader off the PATH; "wine" itself would ask for
 # the 32-bit one on every run. Debian 13's wine aborts as it starts ("free():
 # invalid pointer") whenever TMPDIR is set, so it runs without.
-set(CMAKE_CROSSCOMPILING_EMULATOR env -u TMPDIR /usr/lib/wine/wine64)
+#
+# The loader sits at 0x7d000000, and the kernel starts its heap at a random
+# place up to 1 GiB past it: about one run in a thousand, the heap covers
+# 0x7ffe0000, where wine maps the page it shares with its server, and wine
+# ends before the program starts ("failed to map the shared user data",
+# status 1). With the address space laid out the same on every run
+# (setarch -R, where the machine allows it), the heap follows the loader.
+execute_process(COMMAND setarch -R true RESULT_VARIABLE layout_random
+	OUTPUT_QUIET ERROR_QUIET)
+if(layout_random)
+	set(layout_fixed)
+else()
+	set(layout_fixed setarch -R)
+endif()
+set(CMAKE_CROSSCOMPILING_EMULATOR ${layout_fixed} env -u TMPDIR /usr/lib/wine/wine64)
+# Wine's own server, which the tests keep running from the first to the
+# last (tests/wineserver.sh says why).
+set(USERLIST_WINESERVER /usr/lib/wine/wineserver64)
