@@ -63,14 +63,16 @@ else()
 endif()
 if(TARGET userlist_static)
 	# userlist-VERSION-linux-ARCH.tar.gz: the static binary, stripped,
-	# with the manual page, the README and the licence, every file of the
-	# commit's time and owned by root, in a fixed order.
+	# with the README, the licence, the manual page and the documents, every
+	# file of the commit's time and owned by root, in a fixed order.
 	set(archive ${PROJECT_NAME}-${PROJECT_VERSION}-linux-${USERLIST_ARCH})
+	file(GLOB archive_documents ${PROJECT_SOURCE_DIR}/docs/*.md)
 	add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/${archive}.tar.gz
 		COMMAND ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:userlist_static> -DSTRIP=${CMAKE_STRIP}
 			-DSOURCE=${PROJECT_SOURCE_DIR} -DNAME=${archive} -DEPOCH=${USERLIST_EPOCH}
 			-P ${PROJECT_SOURCE_DIR}/cmake/archive.cmake
-		DEPENDS userlist_static docs/userlist.1 README.md LICENSE cmake/archive.cmake
+		DEPENDS userlist_static docs/userlist.1 ${archive_documents} README.md LICENSE
+			cmake/archive.cmake
 		WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
 		COMMENT "Archive ${archive}.tar.gz")
 	add_custom_target(archive ALL DEPENDS ${PROJECT_BINARY_DIR}/${archive}.tar.gz)

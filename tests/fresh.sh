@@ -127,7 +127,7 @@ for deb in $debs; do
 done
 
 # The README's quick start, its two commands as they stand.
-quick=$(awk '/^## Quick start/ { q = 1 } q && /^```/ { if (b) exit; b = 1; next } b' "$src/README.md")
+quick=$(awk '/^## Build from source/ { q = 1 } q && /^```/ { if (b) exit; b = 1; next } b' "$src/README.md")
 [ "$(printf '%s\n' "$quick" | wc -l)" = 2 ] || { echo "FAIL: fresh: the quick start is not two commands"; exit 1; }
 run "quick start, the tool" "$(printf '%s\n' "$quick" | sed -n 1p)"
 run "quick start, the tests" "$(printf '%s\n' "$quick" | sed -n 2p)"

@@ -4,7 +4,7 @@
 # copyright file and the changelog; the machine ARCH (default: this one's);
 # a Depends that names the package of every library in the binary's NEEDED
 # entries, the C library at the newest symbol version the binary takes from
-# it; and lintian (lintian.sh).
+# it; the links of the static archive's README; and lintian (lintian.sh).
 #
 #	package.sh BUILD_DIR [ARCH]
 set -eu
@@ -44,6 +44,19 @@ for lib in $(readelf -dW "$bin" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p');
 	libstdc++.so.6) echo "$depends" | grep -q 'libstdc++6' || fail "needs $lib; Depends: $depends" ;;
 	*) fail "needs $lib, which this check knows no package for" ;;
 	esac
+done
+
+# The static archive, where the build makes one: each link of its README
+# finds its file in the archive as it is unpacked.
+for archive in "$build"/userlist-*-linux-*.tar.gz; do
+	[ -f "$archive" ] || continue
+	mkdir "$root/archive"
+	tar -C "$root/archive" -xzf "$archive"
+	top=$root/archive/$(basename "$archive" .tar.gz)
+	for link in $(grep -o '](\([^)]*\))' "$top/README.md" | sed 's/^](//; s/)$//; s/#.*//' | sort -u); do
+		case $link in *://*) continue ;; esac
+		[ -f "$top/$link" ] || fail "$(basename "$archive"): the README's link $link finds nothing"
+	done
 done
 
 if command -v lintian >/dev/null; then
