@@ -17,8 +17,9 @@
 # never depends on them, runs the same with or without. qemu-user-static
 # is unpacked into the cache, not installed, as it conflicts with the
 # qemu-user-binfmt that apt installs with qemu-user. The mirror is the one
-# of this machine's apt sources (tests/debian.sh); downloads are kept in USERLIST_FRESH_CACHE (by
-# default /var/cache/userlist-fresh), as tests/fresh.sh keeps them.
+# of this machine's apt sources (tests/debian.sh); downloads are kept in
+# USERLIST_FRESH_CACHE (by default /var/cache/userlist-fresh), as
+# tests/fresh.sh keeps them.
 set -eu
 src=$(cd "$(dirname "$0")/.." && pwd)
 [ "$(id -u)" = 0 ] || { echo "foreign.sh: needs root, for debootstrap, chroot and binfmt_misc" >&2; exit 1; }
