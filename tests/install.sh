@@ -15,5 +15,7 @@ if [ "$got" != "$want" ]; then
 	printf 'install: expected\n%s\ngot\n%s\n' "$want" "$got"
 	exit 1
 fi
-test -x "$prefix/$1"
+# The program's mode, not whether it may run here: a scratch folder on a
+# noexec mount runs nothing.
+[ -n "$(find "$prefix/$1" -perm -u+x)" ] || { echo "install: $1 is not installed executable"; exit 1; }
 echo "install: 1 passed, 0 failed"
