@@ -50,7 +50,7 @@ done
 # finds its file in the archive as it is unpacked.
 for archive in "$build"/userlist-*-linux-*.tar.gz; do
 	[ -f "$archive" ] || continue
-	mkdir "$root/archive"
+	mkdir -p "$root/archive"
 	tar -C "$root/archive" -xzf "$archive"
 	top=$root/archive/$(basename "$archive" .tar.gz)
 	for link in $(grep -o '](\([^)]*\))' "$top/README.md" | sed 's/^](//; s/)$//; s/#.*//' | sort -u); do

@@ -26,9 +26,8 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 # (setarch -R, where the machine allows it), the heap follows the loader.
 execute_process(COMMAND setarch -R true RESULT_VARIABLE layout_random
 	OUTPUT_QUIET ERROR_QUIET)
-if(layout_random)
-	set(layout_fixed)
-else()
+set(layout_fixed)
+if(NOT layout_random)
 	set(layout_fixed setarch -R)
 endif()
 set(CMAKE_CROSSCOMPILING_EMULATOR ${layout_fixed} env -u TMPDIR /usr/lib/wine/wine64)
