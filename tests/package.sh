@@ -1,10 +1,11 @@
 #!/bin/sh
 # Builds the Debian package of a build, unpacks it into a scratch folder,
 # lists it, and checks it: the program, the gzipped manual page, the
-# copyright file and the changelog; the machine ARCH (default: this one's);
-# a Depends that names the package of every library in the binary's NEEDED
-# entries, the C library at the newest symbol version the binary takes from
-# it; the links of the static archive's README; and lintian (lintian.sh).
+# copyright file, the changelog and the example user file; the machine ARCH
+# (default: this one's); a Depends that names the package of every library
+# in the binary's NEEDED entries, the C library at the newest symbol
+# version the binary takes from it; the static archive's example and the
+# links of its README; and lintian (lintian.sh).
 #
 #	package.sh BUILD_DIR [ARCH]
 set -eu
@@ -26,6 +27,8 @@ test -x "$bin" || fail "no /usr/bin/userlist"
 gzip -t "$root/usr/share/man/man1/userlist.1.gz" || fail "no gzipped manual page"
 gzip -t "$root/usr/share/doc/userlist/changelog.gz" || fail "no gzipped changelog"
 grep -q '^License: Expat' "$root/usr/share/doc/userlist/copyright" || fail "no copyright file"
+cmp -s "$(dirname "$0")/../examples/USER.BBS" "$root/usr/share/doc/userlist/examples/USER.BBS" ||
+	fail "no example user file in /usr/share/doc/userlist/examples"
 [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "not for $arch"
 
 # NEEDED against Depends: each library's package, at the version its
@@ -53,6 +56,8 @@ for archive in "$build"/userlist-*-linux-*.tar.gz; do
 	mkdir -p "$root/archive"
 	tar -C "$root/archive" -xzf "$archive"
 	top=$root/archive/$(basename "$archive" .tar.gz)
+	cmp -s "$(dirname "$0")/../examples/USER.BBS" "$top/examples/USER.BBS" ||
+		fail "$(basename "$archive"): no example user file in examples/"
 	for link in $(grep -o '](\([^)]*\))' "$top/README.md" | sed 's/^](//; s/)$//; s/#.*//' | sort -u); do
 		case $link in *://*) continue ;; esac
 		[ -f "$top/$link" ] || fail "$(basename "$archive"): the README's link $link finds nothing"

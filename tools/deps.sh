@@ -8,8 +8,9 @@
 #
 # PURPOSE is build (the tool and the example), test (every test of this
 # machine), a workflow preset (release, aarch64, armhf, armel, i686, s390x,
-# mips64el, ppc64el, riscv64, mingw64, dos), or ci (all of them, and the
-# checks that CI adds). --list prints the packages instead.
+# mips64el, ppc64el, riscv64, mingw64, dos), dist (every file of a release,
+# tools/release.sh) or ci (all of them, and the checks that CI adds).
+# --list prints the packages instead.
 set -eu
 
 build="g++ cmake make"
@@ -41,8 +42,15 @@ packages() {
 	# The generator is built for this machine; DOSBox runs the tests, and
 	# a FAT floppy of mkfs.fat is the full drive.
 	dos) echo "$build g++-i686-linux-gnu dosbox dosfstools groff-base util-linux" ;;
+	# Every file of a release, without the tests (tools/release.sh).
+	dist)
+		echo "$build $package groff-base g++-aarch64-linux-gnu g++-arm-linux-gnueabihf"
+		echo "g++-arm-linux-gnueabi g++-i686-linux-gnu libc6-i386 g++-s390x-linux-gnu"
+		echo "g++-mips64el-linux-gnuabi64 g++-powerpc64le-linux-gnu g++-riscv64-linux-gnu"
+		echo "g++-mingw-w64-x86-64-posix"
+		;;
 	ci)
-		for p in release aarch64 armhf armel i686 s390x mips64el ppc64el riscv64 mingw64 dos; do
+		for p in release aarch64 armhf armel i686 s390x mips64el ppc64el riscv64 mingw64 dos dist; do
 			packages $p
 		done
 		# Sanitizers and fuzzing with clang, format and lint, the package
@@ -52,7 +60,7 @@ packages() {
 		echo "qemu-user-binfmt"
 		;;
 	*)
-		echo "deps.sh: no such purpose: $1 (build, test, a workflow preset or ci)" >&2
+		echo "deps.sh: no such purpose: $1 (build, test, a workflow preset, dist or ci)" >&2
 		exit 2
 		;;
 	esac
@@ -63,7 +71,7 @@ if [ "${1-}" = --list ]; then
 	list=yes
 	shift
 fi
-[ $# -gt 0 ] || { sed -n '2,13s/^# \{0,1\}//p' "$0" >&2; exit 2; }
+[ $# -gt 0 ] || { sed -n '2,14s/^# \{0,1\}//p' "$0" >&2; exit 2; }
 wanted=
 for purpose in "$@"; do
 	wanted="$wanted $(packages "$purpose")"
