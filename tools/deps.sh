@@ -7,10 +7,11 @@
 #	sh tools/deps.sh [--list] PURPOSE...
 #
 # PURPOSE is build (the tool and the example), test (every test of this
-# machine), a workflow preset (release, aarch64, armhf, armel, i686, s390x,
-# mips64el, ppc64el, riscv64, mingw64, dos), dist (every file of a release,
-# tools/release.sh) or ci (all of them, and the checks that CI adds).
-# --list prints the packages instead.
+# machine), package (this machine's Debian package), a workflow preset
+# (release, aarch64, armhf, armel, i686, s390x, mips64el, ppc64el, riscv64,
+# mingw64, dos), dist (every file of a release, tools/release.sh) or ci
+# (all of them, and the checks that CI adds). --list prints the packages
+# instead.
 set -eu
 
 build="g++ cmake make"
@@ -30,6 +31,7 @@ packages() {
 	build) echo "$build" ;;
 	test) echo "$test" ;;
 	release) echo "$test $package" ;;
+	package) echo "$build $package" ;;
 	aarch64) echo "$cross g++-aarch64-linux-gnu" ;;
 	armhf) echo "$cross g++-arm-linux-gnueabihf" ;;
 	armel) echo "$cross g++-arm-linux-gnueabi" ;;
@@ -60,7 +62,7 @@ packages() {
 		echo "qemu-user-binfmt"
 		;;
 	*)
-		echo "deps.sh: no such purpose: $1 (build, test, a workflow preset, dist or ci)" >&2
+		echo "deps.sh: no such purpose: $1 (build, test, package, a workflow preset, dist or ci)" >&2
 		exit 2
 		;;
 	esac
@@ -71,7 +73,7 @@ if [ "${1-}" = --list ]; then
 	list=yes
 	shift
 fi
-[ $# -gt 0 ] || { sed -n '2,14s/^# \{0,1\}//p' "$0" >&2; exit 2; }
+[ $# -gt 0 ] || { sed -n '2,15s/^# \{0,1\}//p' "$0" >&2; exit 2; }
 wanted=
 for purpose in "$@"; do
 	wanted="$wanted $(packages "$purpose")"

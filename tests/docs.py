@@ -1,0 +1,169 @@
+#!/usr/bin/env python3
+"""What the README and the manual page tell an operator, against the tool
+and the machines it runs on: every message that the tool's source can
+print is in both; the README's rule that names a machine's file, run on
+what each Raspberry Pi and its Raspberry Pi OS print, picks the file that
+runs there; and its tables say what those machines and kernels print.
+
+    docs.py SOURCE_DIR
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+src = sys.argv[1]
+passed = failed = 0
+
+
+def check(name, ok, detail=""):
+    global passed, failed
+    if ok:
+        passed += 1
+    else:
+        failed += 1
+        print(f"FAIL: {name}" + (f": {detail}" if detail else ""))
+
+
+def read(path):
+    with open(os.path.join(src, path), encoding="utf-8") as f:
+        return f.read()
+
+
+def flat(text):
+    return " ".join(text.split())
+
+
+readme = read("README.md")
+version = re.search(r"project\(userlist VERSION ([0-9.]+)", read("CMakeLists.txt")).group(1)
+
+
+# Every message: each string literal of the tool's source that holds words
+# (a space or a "!"), cut at its formatting directives, whose pieces of
+# text must each appear in the README and the rendered manual. The tables
+# of code pages and the DOS start-up code hold no messages.
+def messages():
+    pieces = set()
+    for name in sorted(os.listdir(os.path.join(src, "src"))):
+        if not name.endswith((".cpp", ".h")) or name in ("codepages.cpp", "dos_runtime.cpp"):
+            continue
+        for line in read(os.path.join("src", name)).splitlines():
+            if line.lstrip().startswith(("//", "#include")):
+                continue
+            for literal in re.findall(r'"((?:[^"\\]|\\.)*)"', line):
+                if " " not in literal and "!" not in literal:
+                    continue
+                text = literal.replace("\\n", " ").replace("\\t", " ")
+                for piece in re.split(r"%[-+ #0-9.]*[a-z]*", text):
+                    piece = piece.strip(" :()=")
+                    if sum(c.isalpha() for c in piece) > 1:
+                        pieces.add(piece)
+    return pieces
+
+
+if shutil.which("groff") is None:
+    if os.environ.get("USERLIST_NEED_ALL") == "1":
+        print("FAIL: this machine lacks groff (USERLIST_NEED_ALL=1)")
+        sys.exit(1)
+    print("skipped: this machine lacks groff (apt-get install groff-base)")
+    sys.exit(77)
+found = messages()
+check("messages found in the source", len(found) >= 5, f"only {sorted(found)}")
+manual = subprocess.run(["groff", "-man", "-Tascii", "-rLL=4000n", "-P-cbou",
+                         os.path.join(src, "docs", "userlist.1")],
+                        capture_output=True, text=True, check=True).stdout
+for where, text in (("README.md", readme.replace("`", "")), ("the manual", manual)):
+    text = flat(text)
+    for piece in sorted(found):
+        check(f"{where} names the message {piece!r}", piece in text)
+
+# The Raspberry Pis: model, Raspberry Pi OS, what dpkg --print-architecture
+# and uname -m print there (a Pi 4, 400 or 5 boots a 64-bit kernel under
+# the 32-bit system too), and the file that installs and runs on it. The
+# ARMv6 ones run no armhf package of Debian's, which needs ARMv7.
+armel = f"userlist-{version}-linux-armel.tar.gz"
+armhf = f"userlist_{version}_armhf.deb"
+arm64 = f"userlist_{version}_arm64.deb"
+pis = [
+    ("1", "32-bit", "armhf", "armv6l", armel),
+    ("Zero", "32-bit", "armhf", "armv6l", armel),
+    ("Zero W", "32-bit", "armhf", "armv6l", armel),
+    ("2", "32-bit", "armhf", "armv7l", armhf),
+    ("3", "32-bit", "armhf", "armv7l", armhf),
+    ("3+", "32-bit", "armhf", "armv7l", armhf),
+    ("Zero 2 W", "32-bit", "armhf", "armv7l", armhf),
+    ("4", "32-bit", "armhf", "aarch64", armhf),
+    ("400", "32-bit", "armhf", "aarch64", armhf),
+    ("5", "32-bit", "armhf", "aarch64", armhf),
+    ("3", "64-bit", "arm64", "aarch64", arm64),
+    ("3+", "64-bit", "arm64", "aarch64", arm64),
+    ("Zero 2 W", "64-bit", "arm64", "aarch64", arm64),
+    ("4", "64-bit", "arm64", "aarch64", arm64),
+    ("400", "64-bit", "arm64", "aarch64", arm64),
+    ("5", "64-bit", "arm64", "aarch64", arm64),
+]
+# Other Debian machines, where the package is the system's own.
+others = [("amd64", "x86_64"), ("i386", "x86_64"), ("i386", "i686"), ("s390x", "s390x"),
+          ("ppc64el", "ppc64le"), ("riscv64", "riscv64"), ("armel", "armv7l")]
+
+
+def table(after):
+    """The rows of the first table after the line that starts with AFTER."""
+    lines = readme[readme.index(after):].splitlines()
+    start = next(i for i, line in enumerate(lines) if line.startswith("|"))
+    rows = []
+    for line in lines[start:]:
+        if not line.startswith("|"):
+            break
+        rows.append([cell.strip().strip("`") for cell in line.strip("|").split("|")])
+    return rows[2:]
+
+
+rows = table("| Raspberry Pi |")
+for model, system, dpkg, machine, file in pis:
+    said = [r for r in rows if model in [m.strip() for m in r[0].split(",")] and r[1] == system]
+    check(f"README's table: Pi {model}, {system}", said == [[said[0][0], system, dpkg, machine, file]]
+          if said else False, f"says {said}")
+
+# The README's rule, as it stands, with dpkg and uname printing what the
+# machine's do.
+rule = re.search(r"this names the machine's file:\n\n```sh\n(.*?)```", readme, re.S)
+check("README has the rule that names the file", rule is not None)
+with tempfile.TemporaryDirectory() as bin_dir:
+    for tool, option, variable in (("dpkg", "--print-architecture", "DPKG_ARCH"),
+                                   ("uname", "-m", "UNAME_M")):
+        path = os.path.join(bin_dir, tool)
+        with open(path, "w") as f:
+            f.write(f'#!/bin/sh\n[ "$1" = {option} ] && [ $# = 1 ] || exit 2\n'
+                    f'echo "${variable}"\n')
+        os.chmod(path, 0o755)
+    machines = [(f"Pi {m}, {s}", d, u, f) for m, s, d, u, f in pis]
+    machines += [(f"{d} on {u}", d, u, f"userlist_{version}_{d}.deb") for d, u in others]
+    for name, dpkg, machine, want in machines:
+        env = dict(os.environ, PATH=bin_dir + os.pathsep + os.environ["PATH"],
+                   DPKG_ARCH=dpkg, UNAME_M=machine, LC_ALL="C")
+        got = subprocess.run(["sh", "-c", rule.group(1) if rule else "exit 1"], env=env,
+                             capture_output=True, text=True).stdout.strip()
+        check(f"the README's rule on {name}", got == want, f"names {got!r}, not {want!r}")
+
+# The static archives by uname -m: what Linux calls each machine, and
+# Debian's name of it, the archive's; every machine that the build packs
+# for, and no other.
+kernels = {"x86_64": "amd64", "aarch64": "arm64", "armv7l": "armhf", "armv6l": "armel",
+           "i686": "i386", "s390x": "s390x", "ppc64le": "ppc64el", "mips64": "mips64el",
+           "riscv64": "riscv64"}
+lines = readme[readme.index("\n| `uname -m` |") + 1:].splitlines()
+said = dict(zip([c.strip().strip("`") for c in lines[0].strip("|").split("|")][1:],
+                [c.strip() for c in lines[2].strip("|").split("|")][1:]))
+check("README's table of uname -m", said == kernels, f"says {said}")
+toolchains = os.path.join(src, "cmake", "toolchains")
+built = {"amd64"} | {m.group(1) for name in os.listdir(toolchains)
+                     for m in [re.search(r"set\(USERLIST_ARCH (\w+)\)",
+                                         read(os.path.join("cmake", "toolchains", name)))] if m}
+check("the archives named are those built", set(kernels.values()) == built,
+      f"built {sorted(built)}")
+
+print(f"docs: {passed} passed, {failed} failed, 0 skipped")
+sys.exit(1 if failed else 0)
