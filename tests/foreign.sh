@@ -3,9 +3,9 @@
 # any other Debian machine meets it: for each DEB, a minimal Debian of
 # RELEASE for the package's architecture (debootstrap --variant=minbase,
 # its programs run by qemu-user-static), where the package is installed
-# with apt as the README has it, lists examples/USER.BBS byte for byte with
-# "End of input." and status 0, lists the users of one level, and is
-# removed again.
+# with apt as the README has it, lists the example user file that it
+# installs byte for byte with "End of input." and status 0, lists the users
+# of one level, and is removed again.
 #
 #	foreign.sh RELEASE DEB...
 #
@@ -146,13 +146,13 @@ for deb in "$@"; do
 	allow_snapshot "$root" "$release"
 	mkdir -p "$root/root/board"
 	cp "$deb" "$root/root/$name"
-	cp "$src/examples/USER.BBS" "$root/root/board/"
 	grep -a '^W ' "$src/examples/listing.txt" >"$work/level.txt"
 
 	step "$name: apt install ./$name, the example listed, apt remove"
 	if in_root sh -c "cd /root && apt-get -q update && apt install -y -q ./$name" >"$work/apt.log" 2>&1 &&
-		in_root sh -c 'cd /root/board && userlist >all.out 2>all.err; echo $? >all.status
-			userlist w >w.out 2>w.err; echo $? >w.status' &&
+		in_root sh -c 'cd /usr/share/doc/userlist/examples && out=/root/board
+			userlist >$out/all.out 2>$out/all.err; echo $? >$out/all.status
+			userlist w >$out/w.out 2>$out/w.err; echo $? >$out/w.status' &&
 		cmp "$src/examples/listing.txt" "$root/root/board/all.out" &&
 		printf 'End of input.\n' | cmp - "$root/root/board/all.err" &&
 		[ "$(cat "$root/root/board/all.status")" = 0 ] &&

@@ -2,16 +2,17 @@
 # A newcomer's machine: a minimal Debian system of RELEASE (bookworm,
 # trixie, the testing release forky, or any other of Debian's), made with
 # debootstrap, in
-# which an ordinary user with sudo clones this commit and runs the README's
-# two quick-start commands as they stand, then the one command of each
+# which an ordinary user with sudo, logged in as Debian logs a user in,
+# clones this commit and runs the README's two quick-start commands as
+# they stand and its install from source, then the one command of each
 # target named (its set-up, then its workflow preset), as docs/building.md
 # gives it.
 #
 #	fresh.sh RELEASE [--deb FILE]... [TARGET... | all]
 #
 # Each --deb FILE is installed first, on the bare system, with apt as the
-# README says: it must list the example, and be removed again, before the
-# newcomer installs anything else. Last, the release's own lintian checks
+# README says: it must list the example it installs, and be removed again,
+# before the newcomer installs anything else. Last, the release's own lintian checks
 # every package there: those given and those that the targets made. A
 # target whose packages the release lacks (testing may have no wine) is
 # reported as not run, not as a failure.
@@ -94,42 +95,57 @@ chmod 440 "$root/etc/sudoers.d/newcomer"
 git -C "$src" bundle create "$root/tmp/userlist.bundle" HEAD 2>/dev/null
 took "the user"
 
+# As a login makes the newcomer: through PAM, with a login's environment,
+# and with the soft limit of 1,024 descriptors that systemd gives every
+# login on Debian, not root's limits here.
 as_newcomer() {
-	chroot --userspec=newcomer:newcomer "$root" env -i HOME=/home/newcomer USER=newcomer \
-		LOGNAME=newcomer PATH=/usr/local/bin:/usr/bin:/bin sh -c "cd /home/newcomer && $1"
+	chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin \
+		sh -c 'ulimit -Sn 1024 && exec runuser -l newcomer -c "$1"' sh "cd /home/newcomer && $1"
 }
 as_newcomer "git -c advice.detachedHead=false -c init.defaultBranch=main clone -q /tmp/userlist.bundle userlist"
 
 failed=
+# Each closing count of ctest in a run's log, with the tests that did not
+# run, for CI's summary: printed once, and left out of the log's tail.
+counts='^[0-9]+% tests passed|^The following tests did not run:|^[[:space:]]+[0-9]+ - .* \((Skipped|Disabled|Failed|Not Run|Timeout)\)$'
 # run NAME COMMAND: COMMAND as the newcomer in the clone.
 run() {
 	step "$1: $2"
 	if as_newcomer "cd userlist && $2" >"$work/run.log" 2>&1; then
-		grep -E '^[0-9]+% tests passed' "$work/run.log" || true
-		tail -n 5 "$work/run.log"
+		grep -E "$counts" "$work/run.log" || true
+		tail -n 5 "$work/run.log" | grep -v -E "$counts" || true
 		took "$1"
 	else
-		tail -n 60 "$work/run.log"
+		grep -E "$counts" "$work/run.log" || true
+		tail -n 60 "$work/run.log" | grep -v -E "$counts" || true
 		echo "FAIL: fresh $release: $1"
 		failed="$failed $1"
 	fi
 }
 
+# What every installed package must do: list its own example byte for
+# byte, as the README shows it, and go again with apt remove.
+listed="(cd /usr/share/doc/userlist/examples && userlist >\$HOME/listing.out 2>\$HOME/listing.err &&
+		userlist | cmp - listing.txt && cmp listing.txt \$HOME/listing.out) &&
+	printf 'End of input.\n' | cmp - \$HOME/listing.err &&
+	sudo apt remove -y -q userlist && ! command -v userlist"
 # Each package given, on the bare system: installed as the README has it,
-# the example listed byte for byte, and removed.
+# the example listed, and removed.
 for deb in $debs; do
 	name=$(basename "$deb")
 	cp "$deb" "$root/home/newcomer/$name" && chmod 644 "$root/home/newcomer/$name"
-	run "$name" "sudo apt install -y -q ../$name &&
-		(cd examples && userlist >../../listing.out 2>../../listing.err) &&
-		cmp examples/listing.txt ../listing.out && printf 'End of input.\n' | cmp - ../listing.err &&
-		sudo apt remove -y -q userlist && ! command -v userlist"
+	run "$name" "sudo apt install -y -q ../$name && $listed"
 done
 
 # The README's quick start, its two commands as they stand.
 quick=$(awk '/^## Build from source/ { q = 1 } q && /^```/ { if (b) exit; b = 1; next } b' "$src/README.md")
 [ "$(printf '%s\n' "$quick" | wc -l)" = 2 ] || { echo "FAIL: fresh: the quick start is not two commands"; exit 1; }
 run "quick start, the tool" "$(printf '%s\n' "$quick" | sed -n 1p)"
+# What the first built, installed as the README has it, with no answer to
+# give apt; then the tests.
+install=$(awk '/^## Build from source/ { q = 1 } q && /^```/ { b++; next } b == 3' "$src/README.md")
+[ "$(printf '%s\n' "$install" | wc -l)" = 1 ] || { echo "FAIL: fresh: the install from source is not one command"; exit 1; }
+run "install from source" "$install </dev/null && $listed"
 run "quick start, the tests" "$(printf '%s\n' "$quick" | sed -n 2p)"
 # Each target's one command, from its row of the table of platforms.
 for target in $targets; do
