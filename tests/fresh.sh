@@ -124,9 +124,11 @@ run() {
 }
 
 # What every installed package must do: list its own example byte for
-# byte, as the README shows it, and go again with apt remove.
-listed="(cd /usr/share/doc/userlist/examples && userlist >\$HOME/listing.out 2>\$HOME/listing.err &&
-		userlist | cmp - listing.txt && cmp listing.txt \$HOME/listing.out) &&
+# byte, tried as the README has it, and go again with apt remove.
+try=$(awk '/^To try it/ { t = 1 } t && /^```/ { if (b) exit; b = 1; next } b' "$src/README.md")
+[ -n "$try" ] || { echo "FAIL: fresh: the README says no way to try the example"; exit 1; }
+listed="rm -rf ~/userlist-examples && ($try) >\$HOME/listing.out 2>\$HOME/listing.err &&
+	cmp examples/listing.txt \$HOME/listing.out && cmp examples/listing.txt ~/userlist-examples/listing.txt &&
 	printf 'End of input.\n' | cmp - \$HOME/listing.err &&
 	sudo apt remove -y -q userlist && ! command -v userlist"
 # Each package given, on the bare system: installed as the README has it,
