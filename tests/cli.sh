@@ -757,16 +757,25 @@ without outerr 1
 # The guard on Windows: a parent that hands down the C library's table of
 # descriptors full leaves no room for a stand-in, so the user file is not
 # opened; with one descriptor free, 3 or the last, the guard's look at the
-# null device leaves it to the user file.
+# null device leaves it to the user file. Wine backs each of the table's
+# 2,048 handles with a descriptor of its own, more than the 1,024 that a
+# login gets by default: the case raises its soft limit to the hard one,
+# as does the wine server's start, and lacks the room where that is less.
+need_fds=2100
 handed_down() {
 	start "descriptors handed down: $1"
 	if [ $windows = no ]; then
 		skip "the C library's table handed down to a child is Windows's"
 		return
 	fi
+	hard=$(ulimit -Hn)
+	if [ "$hard" != unlimited ] && [ "$hard" -lt $need_fds ]; then
+		lack "room for $need_fds descriptors (ulimit -Hn is $hard)"
+		return
+	fi
 	cp "$src/examples/USER.BBS" "$userlist" .
 	if [ "$2" = 1 ]; then open_error; else cp "$listing" want.out && end; fi
-	$wrap "$nostd" "$1" "$(basename "$userlist")" >got.out 2>got.err </dev/null
+	(ulimit -Sn "$hard" && exec $wrap "$nostd" "$1" "$(basename "$userlist")") >got.out 2>got.err </dev/null
 	status=$?
 	expect "$2"
 }

@@ -33,6 +33,10 @@ start)
 	# The server that made the prefix, or one of a run just ended, is let
 	# go first; a server that some other program keeps is used as it is.
 	timeout 20 "$server" -w
+	# A test's program may hold thousands of handles, each a descriptor of
+	# the server's too: the server starts with the hard limit, not a
+	# login's soft one of 1,024.
+	ulimit -Sn "$(ulimit -Hn)" 2>/dev/null || true
 	# The server stays after this script, so it keeps none of its output
 	# streams: ctest would wait for them to close.
 	if "$server" -p60 </dev/null >"$state.log" 2>&1; then
