@@ -107,9 +107,10 @@ else
 		mkdir home && chown 65534:65534 home
 		as_user="$as_user -u TMPDIR HOME=$dir/home WINEPREFIX=$dir/home/wine"
 		$as_user wineboot --init >/dev/null 2>&1
-		# Wine shows the file's missing write bits as its read-only attribute.
+		# Wine shows the file's missing write bits as its read-only
+		# attribute, a letter among those before the file's path.
 		$as_user $wrap "C:\\windows\\system32\\attrib.exe" USER.BBS 2>/dev/null |
-			grep -q 'R' || fail "wine does not show USER.BBS as read-only"
+			sed 's/[A-Za-z]:\\.*//' | grep -q R || fail "wine does not show USER.BBS as read-only"
 	fi
 	# The test means nothing unless the user really may not write the file.
 	if $as_user sh -c 'test -r USER.BBS && ! test -w USER.BBS'; then

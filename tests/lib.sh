@@ -75,32 +75,58 @@ rm -f "$top/runs"
 cp "$userlist" "$top/" && chmod 755 "$top/$(basename "$userlist")"
 userlist=$top/$(basename "$userlist")
 
+# elf_header FILE: the first 20 bytes of FILE's ELF header, as numbers;
+# nothing for a file that is not ELF.
+elf_header() {
+	# shellcheck disable=SC2046
+	set -- $(od -An -tu1 -N20 "$1" 2>/dev/null)
+	[ $# = 20 ] && [ "$1 $2 $3 $4" = "127 69 76 70" ] && echo "$@"
+}
+
 # runs_here FILE: whether FILE is a program of this machine's own kind,
 # as its ELF header says (a 32-bit x86 one on x86-64 too), never found by
 # running it: with qemu's binfmt handlers registered, a program of another
-# machine would run as well, through an emulator that needs far more.
+# machine would run as well, through an emulator that needs far more. Its
+# byte order must be that of this machine's own programs (/bin/sh), which
+# uname -m does not tell for MIPS.
 runs_here() {
 	# shellcheck disable=SC2046
-	set -- $(od -An -tu1 -N20 "$1" 2>/dev/null)
-	[ $# = 20 ] && [ "$1 $2 $3 $4" = "127 69 76 70" ] || return 1
-	# e_machine, in the byte order of the file's fifth byte.
+	set -- $(elf_header "$1")
+	[ $# = 20 ] || return 1
+	[ "$6" = "$(elf_header /bin/sh | cut -d' ' -f6)" ] || return 1
+	# e_machine, in the byte order of the file's sixth byte.
 	if [ "$6" = 1 ]; then machine=$((${19} + 256 * ${20})); else machine=$((${19} * 256 + ${20})); fi
 	case $(uname -m):$5:$machine in
 	x86_64:2:62 | x86_64:1:3 | i[3-6]86:1:3 | aarch64:2:183 | arm*:1:40 | s390x:2:22 | \
-		ppc64le:2:21 | mips64:2:8 | riscv64:2:243) return 0 ;;
+		ppc64le:2:21 | ppc64:2:21 | mips64:2:8 | riscv64:2:243) return 0 ;;
 	esac
 	return 1
 }
 runs_here "$userlist" && native=yes || native=no
 # A wrapper must run the tool as it is: valgrind runs no binary of another
-# machine, nor a 32-bit one without the debugging symbols of its C library.
+# machine, nor here a 32-bit one, for want of the debugging symbols of its
+# C library; those runs mean nothing here. For a binary of this machine, a
+# wrapper that cannot run it is a lack, and one that reports on it fails.
+if [ -n "${USERLIST_WRAP-}" ] && { [ $native = no ] ||
+	[ "$(elf_header "$userlist" | cut -d' ' -f5)" != "$(elf_header /bin/sh | cut -d' ' -f5)" ]; }; then
+	echo "skipped: ${USERLIST_WRAP%% *} runs no program of another kind of machine here"
+	exit 77
+fi
 if [ -n "${USERLIST_WRAP-}" ]; then
 	command -v "${USERLIST_WRAP%% *}" >/dev/null || lack_all "${USERLIST_WRAP%% *}"
 	(cd "$top" && $wrap "$userlist" </dev/null >/dev/null 2>wrap.err 9>&2)
-	if [ $? != 1 ] || [ "$(cat "$top/wrap.err")" != "$(printf '\nFile I/O Error!\n\tError opening USER.BBS')" ]; then
-		echo "skipped: ${USERLIST_WRAP%% *} cannot run this binary here:"
+	probed=$?
+	opened=$(printf '\nFile I/O Error!\n\tError opening USER.BBS')
+	if [ $probed != 1 ] || [ "$(cat "$top/wrap.err")" != "$opened" ]; then
+		# The tool ran, and the wrapper reported on it: a failure, never
+		# a skip.
+		if grep -q 'Error opening USER.BBS' "$top/wrap.err"; then
+			echo "FAIL: ${USERLIST_WRAP%% *} reports on the tool's run without a user file (status $probed):"
+			cat "$top/wrap.err"
+			exit 1
+		fi
 		grep -m 3 . "$top/wrap.err"
-		exit 77
+		lack_all "a ${USERLIST_WRAP%% *} that runs this binary (status $probed)"
 	fi
 	rm -f "$top/wrap.err"
 fi

@@ -49,6 +49,7 @@ def rewrite(path, run):
             f.seek(at * REC_LEN)
             f.write(new[i % 2])
             i += 1
+            changes[0] = i
             time.sleep(0.0002)
 
 
@@ -59,19 +60,33 @@ def append(path, run):
         while run.poll() is None and i < 200_000:
             f.write(record(b"New User %d" % i))
             i += 1
+            changes[0] = i
             time.sleep(0.0002)
 
 
 def pack(path, run):
     """Cuts the file to half, then to a tenth, while it is being listed;
-    notes whether the first cut came while the listing was still going."""
+    notes for each cut that came while the listing was still going the
+    records kept and the lines that the reader had by then."""
     for keep in (RECORDS // 2, RECORDS // 10):
         time.sleep(0.15)
-        pack.during.append(run.poll() is None)
+        if run.poll() is not None:
+            break
+        had = received[0] // LINE
         os.truncate(path, keep * REC_LEN)
+        cuts.append((keep, had))
+        changes[0] += 1
 
 
-pack.during = []
+# What the board has done while the listing is read: changes made, bytes
+# read, the cuts of a pack.
+changes = [0]
+received = [0]
+cuts = []
+# The lines that the tool may have written past what the reader had when
+# the file was cut: the pipe's 64 KiB, the lister's block of lines and the
+# chunk in hand, well over.
+SLACK = 4000
 
 
 def well_formed(out):
@@ -94,7 +109,8 @@ def live(name, change, mkuserbbs, userlist, emulator, folder):
         subprocess.run(emulator + [mkuserbbs, "-n", str(RECORDS)], stdout=f, check=True, env=env)
     run = subprocess.Popen(emulator + [userlist], cwd=folder, stdin=subprocess.DEVNULL,
                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
-    writer_started = time.monotonic()
+    changes[0] = received[0] = 0
+    cuts.clear()
     out = bytearray()
     writer = threading.Thread(target=change, args=(path, run))
     writer.start()
@@ -104,7 +120,10 @@ def live(name, change, mkuserbbs, userlist, emulator, folder):
         if not part:
             break
         out += part
+        received[0] = len(out)
         time.sleep(0.001)
+    # What the board did while the listing was still being written.
+    changed = changes[0]
     try:
         err = run.stderr.read()
         status = run.wait(timeout=60)
@@ -126,12 +145,13 @@ def live(name, change, mkuserbbs, userlist, emulator, folder):
         return "%d lines, not %d" % (lines, RECORDS)
     if change is append and lines < RECORDS:
         return "%d lines, fewer than the %d first users" % (lines, RECORDS)
-    if change is pack and not pack.during[0]:
-        return "the file was packed after the listing ended"
-    if change is pack and lines >= RECORDS:
-        return "%d lines: the listing did not end at the packed file's end" % lines
-    if time.monotonic() - writer_started < 0.3:
+    if not changed:
         return "the listing ended before the board could change the file"
+    if change is pack:
+        keep, had = cuts[-1]
+        if lines > max(keep, had + SLACK):
+            return ("%d lines: the listing went on past the packed file's end (%d records "
+                    "kept, %d lines read when it was cut)" % (lines, keep, had))
     return None
 
 
