@@ -60,15 +60,15 @@ else()
 	install(FILES docs/userlist.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 	install(FILES ${PROJECT_BINARY_DIR}/copyright ${PROJECT_BINARY_DIR}/changelog
 		DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/userlist)
-	# A user file to try the tool on once it is installed, and what it
-	# lists, where Debian keeps a package's examples.
-	install(FILES examples/USER.BBS examples/listing.txt
+	# A user file to try the tool on once it is installed, where Debian
+	# keeps a package's examples.
+	install(FILES examples/USER.BBS
 		DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/userlist/examples)
 endif()
 if(TARGET userlist_static)
 	# userlist-VERSION-linux-ARCH.tar.gz: the static binary, stripped,
 	# with the README, the licence, the manual page and the documents, the
-	# example user file and its listing, every
+	# example user file, every
 	# file of the commit's time and owned by root, in a fixed order.
 	set(archive ${PROJECT_NAME}-${PROJECT_VERSION}-linux-${USERLIST_ARCH})
 	file(GLOB archive_documents ${PROJECT_SOURCE_DIR}/docs/*.md)
@@ -77,7 +77,7 @@ if(TARGET userlist_static)
 			-DSOURCE=${PROJECT_SOURCE_DIR} -DNAME=${archive} -DEPOCH=${USERLIST_EPOCH}
 			-P ${PROJECT_SOURCE_DIR}/cmake/archive.cmake
 		DEPENDS userlist_static docs/userlist.1 ${archive_documents} README.md LICENSE
-			examples/USER.BBS examples/listing.txt cmake/archive.cmake
+			examples/USER.BBS cmake/archive.cmake
 		WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
 		COMMENT "Archive ${archive}.tar.gz")
 	add_custom_target(archive ALL DEPENDS ${PROJECT_BINARY_DIR}/${archive}.tar.gz)

@@ -128,7 +128,7 @@ run() {
 try=$(awk '/^To try it/ { t = 1 } t && /^```/ { if (b) exit; b = 1; next } b' "$src/README.md")
 [ -n "$try" ] || { echo "FAIL: fresh: the README says no way to try the example"; exit 1; }
 listed="rm -rf ~/userlist-examples && ($try) >\$HOME/listing.out 2>\$HOME/listing.err &&
-	cmp examples/listing.txt \$HOME/listing.out && cmp examples/listing.txt ~/userlist-examples/listing.txt &&
+	cmp examples/listing.txt \$HOME/listing.out &&
 	printf 'End of input.\n' | cmp - \$HOME/listing.err &&
 	sudo apt remove -y -q userlist && ! command -v userlist"
 # Each package given, on the bare system: installed as the README has it,
