@@ -57,9 +57,7 @@ packages() {
 		done
 		# Sanitizers and fuzzing with clang, format and lint, the package
 		# check, the zips' listing, the fresh system.
-		# qemu's binfmt handlers, registered for one cross suite alone.
 		echo "clang libclang-rt-dev clang-format clang-tidy lintian unzip debootstrap git"
-		echo "qemu-user-binfmt"
 		;;
 	*)
 		echo "deps.sh: no such purpose: $1 (build, test, package, a workflow preset, dist or ci)" >&2
@@ -101,5 +99,19 @@ else
 fi
 echo "deps.sh: installing$missing"
 $as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
+# qemu-user comes without what it recommends, qemu-user-binfmt, which
+# would register its handlers for the whole machine where systemd runs and
+# take the place of a qemu-user-static that is there: the tests that want
+# handlers register them in a namespace of their own (tests/binfmt.sh).
+bare=
+rest=
+for p in $missing; do
+	case $p in
+	qemu-user) bare="$bare $p" ;;
+	*) rest="$rest $p" ;;
+	esac
+done
 # shellcheck disable=SC2086
-$as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q $missing
+[ -z "$rest" ] || $as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q $rest
+# shellcheck disable=SC2086
+[ -z "$bare" ] || $as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $bare
