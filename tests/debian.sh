@@ -36,3 +36,25 @@ allow_snapshot() {
 	*) echo 'Acquire::Check-Valid-Until "false";' >"$1/etc/apt/apt.conf.d/99snapshot" ;;
 	esac
 }
+
+# own_archives SHARED DIR: DIR, a folder of downloads of this run's own
+# for apt or debootstrap, holding every package of the SHARED folder that
+# every run keeps (hard links where both lie on one file system), so that
+# runs side by side never meet on one folder or its lock.
+own_archives() {
+	mkdir -p "$1" "$2/partial"
+	for f in "$1"/*.deb; do
+		[ -e "$f" ] || continue
+		ln "$f" "$2/" 2>/dev/null || cp "$f" "$2/"
+	done
+}
+
+# keep_archives DIR SHARED: what the run downloaded into DIR, kept in the
+# SHARED folder for the next run, each package whole or not at all.
+keep_archives() {
+	for f in "$1"/*.deb; do
+		[ -e "$f" ] && [ ! -e "$2/${f##*/}" ] || continue
+		{ ln "$f" "$2/.${f##*/}.$$" 2>/dev/null || cp "$f" "$2/.${f##*/}.$$"; } &&
+			mv -f "$2/.${f##*/}.$$" "$2/${f##*/}"
+	done
+}

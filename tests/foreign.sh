@@ -2,28 +2,54 @@
 # Each package on a machine of its own architecture, as a Raspberry Pi or
 # any other Debian machine meets it: for each DEB, a minimal Debian of
 # RELEASE for the package's architecture (debootstrap --variant=minbase,
-# its programs run by qemu-user-static), where the package is installed
-# with apt as the README has it, lists the example user file that it
-# installs byte for byte with "End of input." and status 0, lists the users
-# of one level, and is removed again.
+# its programs run by qemu), where the package is installed with apt as
+# the README has it, lists the example user file that it installs byte for
+# byte with "End of input." and status 0, lists the users of one level,
+# and is removed again.
 #
-#	foreign.sh RELEASE DEB...
+#	foreign.sh [--left FILE] RELEASE DEB...
 #
 # An architecture that RELEASE does not have, or whose base packages the
-# mirror does not serve, is reported as not tried, and is no failure. Runs
-# as root. The handlers that run the foreign programs are registered with
-# binfmt_misc for the run alone, under names of their own, and removed
-# after it, so that the machine is left as it was: a cross suite, which
-# never depends on them, runs the same with or without. qemu-user-static
-# is unpacked into the cache, not installed, as it conflicts with the
-# qemu-user-binfmt that apt installs with qemu-user. The mirror is the one
-# of this machine's apt sources (tests/debian.sh); downloads are kept in
-# USERLIST_FRESH_CACHE (by default /var/cache/userlist-fresh), as
-# tests/fresh.sh keeps them.
+# mirror does not serve, is not tried: with --left, its package is written
+# to FILE, for a run on another release; without, it is a failure where
+# USERLIST_NEED_ALL=1. Runs as root. qemu's handlers are registered in a
+# namespace of the run's own (tests/binfmt.sh, with qemu unpacked by
+# tests/qemu.sh), where the systems are mounted too, so that the machine
+# is left as it was however the run ends; a kernel that gives a namespace
+# no binfmt_misc of its own (before Linux 6.7) runs none, which is
+# reported, with status 77. The mirror is the one of this machine's apt
+# sources (tests/debian.sh); downloads are kept in USERLIST_FRESH_CACHE (by
+# default /var/cache/userlist-fresh), as tests/fresh.sh keeps them, and
+# each run downloads into folders of its own, so that runs side by side
+# never meet on one.
 set -eu
 src=$(cd "$(dirname "$0")/.." && pwd)
-[ "$(id -u)" = 0 ] || { echo "foreign.sh: needs root, for debootstrap, chroot and binfmt_misc" >&2; exit 1; }
+
+# inside ROOT NAME: run in the namespace, the package /root/NAME in ROOT
+# installed, the example listed, and removed; the mounts end with the
+# namespace.
+if [ "${1-}" = --inside ]; then
+	root=$2 name=$3 archives=$4
+	in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive "$@"; }
+	mount -t proc proc "$root/proc"
+	mount --bind "$archives" "$root/var/cache/apt/archives"
+	in_root sh -c "cd /root && apt-get -q update && apt install -y -q ./$name" &&
+		in_root sh -c 'cd /usr/share/doc/userlist/examples && out=/root/board
+			userlist >$out/all.out 2>$out/all.err; echo $? >$out/all.status
+			userlist w >$out/w.out 2>$out/w.err; echo $? >$out/w.status' &&
+		in_root apt remove -y -q userlist &&
+		! in_root sh -c 'command -v userlist'
+	exit
+fi
+
+[ "$(id -u)" = 0 ] || { echo "foreign.sh: needs root, for debootstrap, chroot and namespaces" >&2; exit 1; }
 command -v debootstrap >/dev/null || { echo "foreign.sh: needs debootstrap" >&2; exit 1; }
+left=
+if [ "${1-}" = --left ] && [ $# -gt 1 ]; then
+	left=$2
+	shift 2
+	: >"$left"
+fi
 [ $# -gt 1 ] || { sed -n '10p' "$0" | sed 's/^#[ \t]*/usage: /' >&2; exit 2; }
 release=$1
 shift
@@ -35,19 +61,17 @@ url=$(mirror | head -n 1)
 [ -n "$url" ] || { echo "foreign.sh: no mirror of this machine's release in its apt sources" >&2; exit 1; }
 
 cache=${USERLIST_FRESH_CACHE:-/var/cache/userlist-fresh}
-mkdir -p "$cache/debootstrap" "$cache/archives/partial" "$cache/qemu"
+mkdir -p "$cache/debootstrap" "$cache/archives" "$cache/base"
 work=$(mktemp -d "${TMPDIR:-/var/tmp}/foreign.XXXXXX")
-binfmt=/proc/sys/fs/binfmt_misc
-ours=
-mounted=
 cleanup() {
-	for m in $mounted; do umount -l "$m" 2>/dev/null || true; done
-	for h in $ours; do [ ! -e "$binfmt/$h" ] || echo -1 >"$binfmt/$h"; done
-	[ "${binfmt_mounted-}" != yes ] || umount "$binfmt"
+	keep_archives "$work/debootstrap" "$cache/debootstrap"
+	keep_archives "$work/archives" "$cache/archives"
 	rm -rf "$work"
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
+own_archives "$cache/debootstrap" "$work/debootstrap"
+own_archives "$cache/archives" "$work/archives"
 
 step() {
 	printf "== foreign %s: %s\n" "$release" "$1"
@@ -57,50 +81,41 @@ took() {
 	echo "== foreign $release: $1 took $(($(date +%s) - step_start)) s"
 }
 
-# qemu-user-static, unpacked: its programs are linked statically, so that
-# the kernel, which opens each as its handler is registered, runs them in
-# a chroot of another machine.
-qemu=$cache/qemu/root
-if [ ! -x "$qemu/usr/bin/qemu-aarch64-static" ]; then
-	step "qemu-user-static, unpacked into $cache/qemu"
-	rm -rf "$cache/qemu"/* && mkdir -p "$qemu"
-	(cd "$cache/qemu" && apt-get download -q qemu-user-static >"$work/qemu.log" 2>&1) ||
-		{ tail -n 5 "$work/qemu.log"; exit 1; }
-	dpkg-deb -x "$cache"/qemu/qemu-user-static_*.deb "$qemu"
-	took "qemu-user-static"
+qemu=$(sh "$src/tests/qemu.sh" "$cache/qemu/root")
+status=0
+sh "$src/tests/binfmt.sh" "$qemu" true >"$work/binfmt.log" 2>&1 || status=$?
+if [ $status = 77 ]; then
+	echo "== foreign $release: not run: $(sed 's/^binfmt.sh: not run: //' "$work/binfmt.log")"
+	exit 77
+elif [ $status != 0 ]; then
+	cat "$work/binfmt.log"
+	exit 1
 fi
-if [ ! -f "$binfmt/register" ]; then
-	mount -t binfmt_misc binfmt_misc "$binfmt"
-	binfmt_mounted=yes
-fi
-# handler ARCH: registers the handler for Debian's ARCH, as "userlistPID-MACHINE";
-# the architecture's programs run here afterwards.
-handler() {
-	case $1 in
-	arm64) machine=aarch64 ;; armhf | armel) machine=arm ;; i386) machine=i386 ;;
-	amd64) machine=x86_64 ;; s390x) machine=s390x ;; ppc64el) machine=ppc64le ;;
-	mips64el) machine=mips64el ;; riscv64) machine=riscv64 ;;
-	*) return 1 ;;
-	esac
-	conf=$qemu/usr/lib/binfmt.d/qemu-$machine.conf
-	# This machine's own, or one that runs natively, needs none.
-	[ -f "$conf" ] || return 0
-	[ ! -e "$binfmt/userlist$$-$machine" ] || return 0
-	sed -e "s|^:qemu-$machine:|:userlist$$-$machine:|" -e "s|:/usr/libexec/|:$qemu/usr/libexec/|" \
-		"$conf" >"$binfmt/register"
-	ours="$ours userlist$$-$machine"
+
+failed=
+# untried NAME WHY: the package not tried here, for the reason given.
+untried() {
+	echo "== foreign $release: $1: not tried: $2"
+	if [ -n "$left" ]; then
+		echo "$deb" >>"$left"
+	elif [ "${USERLIST_NEED_ALL-}" = 1 ]; then
+		echo "FAIL: foreign $release: $1: installed nowhere (USERLIST_NEED_ALL=1)"
+		failed="$failed $1"
+	fi
 }
 
 # made NAME ARCH ROOT BASE: the base system of the release for ARCH made in
-# ROOT and kept in BASE; false, with the reason, where it cannot be made.
+# ROOT and kept in BASE; false where it cannot be made, a failure unless
+# the mirror lacks the packages. The first stage, which runs nothing of
+# ARCH, runs here; the second in the namespace, where debootstrap is told
+# it is in a container, as it may make no device there (the first made
+# them).
 made() {
 	step "$1: debootstrap --variant=minbase --arch=$2 $release"
-	if ! debootstrap --variant=minbase --arch="$2" --cache-dir="$cache/debootstrap" \
+	if ! debootstrap --foreign --variant=minbase --arch="$2" --cache-dir="$work/debootstrap" \
 		"$release" "$3" "$url" "$(debootstrap_script "$release")" >"$work/debootstrap.log" 2>&1; then
-		missing="Couldn't download\|Failed getting release file\|No such file"
-		if grep -q "$missing" "$work/debootstrap.log"; then
-			echo "== foreign $release: $1: not tried: the mirror lacks $release's base packages for $2:"
-			grep -m 1 "$missing" "$work/debootstrap.log"
+		if grep -q "Couldn't download package" "$work/debootstrap.log"; then
+			untried "$1" "the mirror lacks $release's base packages for $2: $(grep -m 1 "Couldn't download package" "$work/debootstrap.log")"
 		else
 			tail -n 20 "$work/debootstrap.log"
 			echo "FAIL: foreign $release: $1: debootstrap"
@@ -108,14 +123,17 @@ made() {
 		fi
 		return 1
 	fi
-	mkdir -p "$cache/base"
-	tar -C "$3" -cf "$4.new" . && mv "$4.new" "$4" && rm -rf "$3" && mkdir "$3"
+	if ! sh "$src/tests/binfmt.sh" "$qemu" env container=lxc chroot "$3" /debootstrap/debootstrap \
+		--second-stage >>"$work/debootstrap.log" 2>&1; then
+		tail -n 20 "$work/debootstrap.log"
+		echo "FAIL: foreign $release: $1: debootstrap's second stage"
+		failed="$failed $1"
+		return 1
+	fi
+	tar -C "$3" -cf "$4.$$" . && mv "$4.$$" "$4" && rm -rf "$3" && mkdir "$3"
 	took "$1: debootstrap"
 }
 
-failed=
-# On one of the release's systems of ARCH: the command, as root.
-in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive "$@"; }
 release_file=$work/InRelease
 wget -q -O "$release_file" "$url/dists/$release/InRelease" ||
 	{ echo "foreign.sh: the mirror has no release $release" >&2; exit 1; }
@@ -123,10 +141,9 @@ for deb in "$@"; do
 	name=$(basename "$deb")
 	arch=$(dpkg-deb -f "$deb" Architecture)
 	if ! sed -n 's/^Architectures: //p' "$release_file" | tr ' ' '\n' | grep -qx "$arch"; then
-		echo "== foreign $release: $name: not tried: $release has no $arch"
+		untried "$name" "$release has no $arch"
 		continue
 	fi
-	handler "$arch" || { echo "FAIL: foreign $release: $name: no qemu for $arch"; failed="$failed $name"; continue; }
 	root=$work/$arch
 	mkdir "$root"
 	# The base system, made once and kept, as debootstrap under qemu takes
@@ -138,10 +155,6 @@ for deb in "$@"; do
 	fi
 	tar -C "$root" -xf "$base"
 	echo "$release $arch: Debian $(cat "$root/etc/debian_version")"
-
-	mount -t proc proc "$root/proc" && mounted="$root/proc $mounted"
-	mount --bind "$cache/archives" "$root/var/cache/apt/archives" &&
-		mounted="$root/var/cache/apt/archives $mounted"
 	cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
 	allow_snapshot "$root" "$release"
 	mkdir -p "$root/root/board"
@@ -149,26 +162,20 @@ for deb in "$@"; do
 	grep -a '^W ' "$src/examples/listing.txt" >"$work/level.txt"
 
 	step "$name: apt install ./$name, the example listed, apt remove"
-	if in_root sh -c "cd /root && apt-get -q update && apt install -y -q ./$name" >"$work/apt.log" 2>&1 &&
-		in_root sh -c 'cd /usr/share/doc/userlist/examples && out=/root/board
-			userlist >$out/all.out 2>$out/all.err; echo $? >$out/all.status
-			userlist w >$out/w.out 2>$out/w.err; echo $? >$out/w.status' &&
+	if sh "$src/tests/binfmt.sh" "$qemu" sh "$src/tests/foreign.sh" --inside "$root" "$name" "$work/archives" \
+		>"$work/apt.log" 2>&1 &&
 		cmp "$src/examples/listing.txt" "$root/root/board/all.out" &&
 		printf 'End of input.\n' | cmp - "$root/root/board/all.err" &&
 		[ "$(cat "$root/root/board/all.status")" = 0 ] &&
 		cmp "$work/level.txt" "$root/root/board/w.out" &&
 		printf 'End of input.\n' | cmp - "$root/root/board/w.err" &&
-		[ "$(cat "$root/root/board/w.status")" = 0 ] &&
-		in_root apt remove -y -q userlist >>"$work/apt.log" 2>&1 &&
-		! in_root sh -c 'command -v userlist' >/dev/null; then
+		[ "$(cat "$root/root/board/w.status")" = 0 ]; then
 		took "$name: installed, listed, removed"
 	else
 		tail -n 30 "$work/apt.log"
 		echo "FAIL: foreign $release: $name"
 		failed="$failed $name"
 	fi
-	for m in $mounted; do umount -l "$m" 2>/dev/null || true; done
-	mounted=
 	rm -rf "$root"
 done
 

@@ -17,15 +17,23 @@
 # target whose packages the release lacks (testing may have no wine) is
 # reported as not run, not as a failure.
 #
-# Runs as root (debootstrap, chroot, mounts). The system mounts /proc and
-# /dev/pts, not /dev/fuse. Its mirror is the one that serves this machine's
-# own release in its apt configuration, which serves the others too.
+# Runs as root (debootstrap, chroot, mounts), in namespaces of its own.
+# The system mounts /proc and /dev/pts, not /dev/fuse. Its mirror is the
+# one that serves this machine's own release in its apt configuration,
+# which serves the others too.
 # Downloads are kept in USERLIST_FRESH_CACHE (by default
 # /var/cache/userlist-fresh), one cache for every release, so that each
-# happens once. Fails when any command fails.
+# happens once; each run downloads into folders of its own, so that runs
+# side by side never meet on one. Fails when any command fails.
 set -eu
 src=$(cd "$(dirname "$0")/.." && pwd)
 [ "$(id -u)" = 0 ] || { echo "fresh.sh: needs root, for debootstrap and chroot" >&2; exit 1; }
+# In mount and process namespaces of its own, so that the system's mounts,
+# and every process started in it, end with the run however it ends.
+if [ -z "${USERLIST_FRESH_ALONE-}" ]; then
+	exec env USERLIST_FRESH_ALONE=1 unshare --mount --pid --kill-child --mount-proc \
+		--propagation private sh "$0" "$@"
+fi
 command -v debootstrap >/dev/null || { echo "fresh.sh: needs debootstrap" >&2; exit 1; }
 [ $# -gt 0 ] || { sed -n '9p' "$0" | sed 's/^#[ \t]*/usage: /' >&2; exit 2; }
 release=$1
@@ -45,16 +53,21 @@ url=$(mirror | head -n 1)
 [ -n "$url" ] || { echo "fresh.sh: no mirror of this machine's release in its apt sources" >&2; exit 1; }
 
 cache=${USERLIST_FRESH_CACHE:-/var/cache/userlist-fresh}
-mkdir -p "$cache/debootstrap" "$cache/archives/partial"
 work=$(mktemp -d "${TMPDIR:-/var/tmp}/fresh.XXXXXX")
 root=$work/root
 mounted=
 cleanup() {
 	for m in $mounted; do umount -l "$m" 2>/dev/null || true; done
+	keep_archives "$work/debootstrap" "$cache/debootstrap"
+	keep_archives "$work/archives" "$cache/archives"
 	rm -rf "$work"
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
+# Folders of downloads of the run's own, from those that every run keeps,
+# so that runs side by side never meet on one folder or its lock.
+own_archives "$cache/debootstrap" "$work/debootstrap"
+own_archives "$cache/archives" "$work/archives"
 
 step() {
 	printf "== fresh %s: %s\n" "$release" "$1"
@@ -67,7 +80,7 @@ took() {
 script=$(debootstrap_script "$release")
 step "debootstrap --variant=minbase $release from $url$([ "${script##*/}" = "$release" ] || echo ", with unstable's script")"
 mkdir "$root"
-debootstrap --variant=minbase --cache-dir="$cache/debootstrap" "$release" "$root" "$url" "$script" \
+debootstrap --variant=minbase --cache-dir="$work/debootstrap" "$release" "$root" "$url" "$script" \
 	>"$work/debootstrap.log" 2>&1 || { tail -n 30 "$work/debootstrap.log"; exit 1; }
 echo "$release: Debian $(cat "$root/etc/debian_version")"
 allow_snapshot "$root" "$release"
@@ -80,7 +93,7 @@ mount -t devpts -o newinstance,ptmxmode=0666,mode=0620,gid=5 devpts "$root/dev/p
 rm -f "$root/dev/ptmx" && ln -s pts/ptmx "$root/dev/ptmx"
 [ ! -e "$root/dev/fuse" ] || rm -f "$root/dev/fuse"
 # The packages that every run downloads, kept between runs.
-mount --bind "$cache/archives" "$root/var/cache/apt/archives" &&
+mount --bind "$work/archives" "$root/var/cache/apt/archives" &&
 	mounted="$root/var/cache/apt/archives $mounted"
 cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
 
