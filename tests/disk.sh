@@ -14,6 +14,15 @@
 # open to the user who runs it, and root or fusermount3 (package fuse3);
 # where a mount is refused, the disk is missing, as it is without them; a
 # disk that mounts and does not work fails.
+# In a mount namespace of its own, so that the disk's mount ends with the
+# run however it ends: root's, or an ordinary user's in a user namespace
+# where the user is root, as a kernel lets anyone mount FUSE there. Where
+# neither may be had, the mount is the machine's, undone at the end.
+if [ -z "${USERLIST_DISK_ALONE-}" ]; then
+	if [ "$(id -u)" = 0 ]; then alone="unshare --mount"; else alone="unshare --user --map-root-user --mount"; fi
+	! $alone --propagation private true 2>/dev/null ||
+		exec env USERLIST_DISK_ALONE=1 $alone --propagation private sh "$0" "$@"
+fi
 . "$(dirname "$0")/lib.sh"
 faultfs=$6
 [ -x "$faultfs" ] || lack_all "libfuse3 for the failing disk (apt-get install libfuse3-dev pkg-config)"
@@ -157,10 +166,13 @@ for i in $(seq "$count"); do
 	# Its failure is already reported.
 	[ ! -f generator.failed ] || continue
 	for try in 1 2 3; do
+		# Each run has a minute, a hundred times what it takes, so that
+		# one that hangs is named with what the disk gave it.
 		# shellcheck disable=SC2046
-		(cd "$top/disk/$i" && $wrap $(cat "$cases/$i/command") >"${out:-$cases/$i/got.out}" \
-			2>"$cases/$i/got.err" </dev/null)
+		(cd "$top/disk/$i" && timeout -k 5 60 $wrap $(cat "$cases/$i/command") \
+			>"${out:-$cases/$i/got.out}" 2>"$cases/$i/got.err" </dev/null)
 		status=$?
+		[ $status != 124 ] || { fail "ran for a minute without ending"; break; }
 		not_started && [ -z "$out" ] && [ $try != 3 ] || break
 		echo "note: $name: wine did not start the tool; started again"
 	done
