@@ -239,6 +239,40 @@ if unix_only "/dev/zero and SIGPIPE"; then
 	expect 1
 fi
 
+# The same on Windows: wine gives the program a write that fails, where
+# Unix would stop it with SIGPIPE, as a Windows reader that goes away
+# (userlist | more, quit early) does. A sparse user file of 100 GiB stands
+# for one that never ends, which only a run that stops at the failed write
+# gets through in time.
+start "standard output full, on Windows"
+if [ $windows = no ]; then
+	skip "the Unix runs above show it"
+else
+	cp "$src/examples/USER.BBS" .
+	timeout 60 $wrap "$userlist" >/dev/full 2>got.err </dev/null
+	status=$?
+	write_error
+	expect 1 err
+	rm USER.BBS && truncate -s 100G USER.BBS && : >want.err
+	timeout 60 $wrap "$userlist" >/dev/full 2>got.err </dev/null
+	status=$?
+	write_error
+	expect 1 err
+fi
+
+start "reader gone early, on Windows"
+if [ $windows = no ]; then
+	skip "the Unix runs above show it"
+else
+	truncate -s 100G USER.BBS
+	for i in 1 2 3 4 5 6 7 8 9 10; do printf 'D%61s\n' ''; done >want.out
+	{ timeout 60 $wrap "$userlist" 2>got.err </dev/null
+		echo $? >status.txt; } | head -c $((10 * 64)) >got.out
+	status=$(cat status.txt)
+	write_error
+	expect 1
+fi
+
 start "standard output and error closed"
 if shell_closes; then
 	cp "$src/examples/USER.BBS" . && cp USER.BBS before
