@@ -29,17 +29,21 @@ start)
 	keeper=$1
 	shift
 	rm -f "$state" "$state.held" "$release"
-	# A server needs its prefix: a new one is made as wine makes it.
-	if [ ! -d "$prefix" ]; then
-		"$@" wineboot.exe --init || {
-			echo "wineserver.sh: wine could not make the prefix $prefix" >&2
-			exit 1
-		}
-	fi
 	# A test's program may hold thousands of handles, each a descriptor of
 	# the server's too: the server starts with the hard limit, not a
 	# login's soft one of 1,024.
 	ulimit -Sn "$(ulimit -Hn)" 2>/dev/null || true
+	# A server needs its prefix: a new one is made as wine makes it. The
+	# server and the services that this starts stay on after it, so they
+	# keep none of ctest's output streams, which it would wait on.
+	if [ ! -d "$prefix" ]; then
+		"$@" wineboot.exe --init </dev/null >"$state.boot" 2>&1 || {
+			cat "$state.boot"
+			echo "wineserver.sh: wine could not make the prefix $prefix" >&2
+			exit 1
+		}
+		rm -f "$state.boot"
+	fi
 	# The keeper holds a file of its own until the release file appears:
 	# at the stop, or once ctest, this script's parent, has gone.
 	cd "$(dirname "$state")" || exit 1
