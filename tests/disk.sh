@@ -75,7 +75,11 @@ fault() {
 	lay_out "$1"
 	code=$2 records=$3 trail=$4 fail_at=$5 capacity=$6 level=${7-}
 	rec_len=$((code == 0 ? 180 : code * 20))
-	mkuserbbs -c "$code" -n "$records" -t "$trail" >fixture || : >generator.failed
+	# Cases of one layout share one run of the generator: under wine on a
+	# busy machine, each start of a program costs seconds.
+	made=$top/fixture.$code.$records.$trail
+	[ -f "$made" ] || mkuserbbs -c "$code" -n "$records" -t "$trail" >"$made" || rm -f "$made"
+	if [ -f "$made" ]; then cp "$made" fixture; else : >generator.failed; fi
 	cp fixture before
 	size=$((records * rec_len + trail))
 	# The records of whole chunks before the one the fault lies in are
