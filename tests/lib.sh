@@ -25,6 +25,10 @@ listing=$src/examples/listing.txt
 top=$(mktemp -d) || exit 1
 trap 'cleanup' EXIT
 cleanup() { rm -rf "$top"; }
+# A run that is killed (ctest's timeout) runs no trap: a watcher outside
+# its process group takes the scratch folder away once the script has gone.
+setsid sh -c 'while kill -0 "$1" 2>/dev/null; do sleep 1; done; rm -rf "$2"' sh $$ "$top" \
+	</dev/null >/dev/null 2>&1 9>&- &
 chmod 755 "$top"
 case $userlist in *.exe) windows=yes ;; *) windows=no ;; esac
 passed=0 failed=0 skipped=0
