@@ -19,7 +19,7 @@
 # where the user is root, as a kernel lets anyone mount FUSE there. Not
 # under wine, whose server, outside, opens the files: there, and where no
 # namespace may be had, the mount is the machine's, undone at the end or,
-# should the run be killed, by a watcher once it has gone.
+# should the run be killed, by lib.sh's watcher once it has gone.
 case $1 in *.exe) USERLIST_DISK_ALONE=no ;; esac
 if [ -z "${USERLIST_DISK_ALONE-}" ]; then
 	if [ "$(id -u)" = 0 ]; then alone="unshare --mount"; else alone="unshare --user --map-root-user --mount"; fi
@@ -165,11 +165,6 @@ elif [ $ready = no ]; then
 	exit
 fi
 mounted=$top/disk
-if [ "${USERLIST_DISK_ALONE-}" != 1 ]; then
-	setsid sh -c 'while kill -0 "$1" 2>/dev/null; do sleep 1; done
-		umount -l "$2" 2>/dev/null || fusermount3 -uz "$2" 2>/dev/null
-		rm -rf "$3"' sh $$ "$mounted" "$top" </dev/null >/dev/null 2>&1 9>&- &
-fi
 
 for i in $(seq "$count"); do
 	cd "$cases/$i" || exit 1

@@ -138,7 +138,13 @@ run() {
 
 # What every installed package must do: list its own example byte for
 # byte, tried as the README has it, and go again with apt remove.
-try=$(awk '/^To try it/ { t = 1 } t && /^```/ { if (b) exit; b = 1; next } b' "$src/README.md")
+# readme_block FROM N: the Nth block of code in the README after the first
+# line that starts with FROM.
+readme_block() {
+	awk -v from="$1" -v n="$2" 'index($0, from) == 1 { f = 1 } f && /^```/ { b++; next }
+		f && b == 2 * n - 1' "$src/README.md"
+}
+try=$(readme_block "To try it" 1)
 [ -n "$try" ] || { echo "FAIL: fresh: the README says no way to try the example"; exit 1; }
 listed="rm -rf ~/userlist-examples && ($try) >\$HOME/listing.out 2>\$HOME/listing.err &&
 	cmp examples/listing.txt \$HOME/listing.out &&
@@ -153,12 +159,12 @@ for deb in $debs; do
 done
 
 # The README's quick start, its two commands as they stand.
-quick=$(awk '/^## Build from source/ { q = 1 } q && /^```/ { if (b) exit; b = 1; next } b' "$src/README.md")
+quick=$(readme_block "## Build from source" 1)
 [ "$(printf '%s\n' "$quick" | wc -l)" = 2 ] || { echo "FAIL: fresh: the quick start is not two commands"; exit 1; }
 run "quick start, the tool" "$(printf '%s\n' "$quick" | sed -n 1p)"
 # What the first built, installed as the README has it, with no answer to
 # give apt; then the tests.
-install=$(awk '/^## Build from source/ { q = 1 } q && /^```/ { b++; next } b == 3' "$src/README.md")
+install=$(readme_block "## Build from source" 2)
 [ "$(printf '%s\n' "$install" | wc -l)" = 1 ] || { echo "FAIL: fresh: the install from source is not one command"; exit 1; }
 run "install from source" "$install </dev/null && $listed"
 run "quick start, the tests" "$(printf '%s\n' "$quick" | sed -n 2p)"

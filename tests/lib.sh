@@ -26,9 +26,13 @@ top=$(mktemp -d) || exit 1
 trap 'cleanup' EXIT
 cleanup() { rm -rf "$top"; }
 # A run that is killed (ctest's timeout) runs no trap: a watcher outside
-# its process group takes the scratch folder away once the script has gone.
-setsid sh -c 'while kill -0 "$1" 2>/dev/null; do sleep 1; done; rm -rf "$2"' sh $$ "$top" \
-	</dev/null >/dev/null 2>&1 9>&- &
+# its process group undoes any mount in the scratch folder and takes the
+# folder away once the script has gone.
+setsid sh -c 'while kill -0 "$1" 2>/dev/null; do sleep 1; done
+	for m in $(awk -v top="$2/" "index(\$2, top) == 1 { print \$2 }" /proc/mounts); do
+		umount -l "$m" 2>/dev/null || fusermount3 -uz "$m" 2>/dev/null
+	done
+	rm -rf "$2"' sh $$ "$top" </dev/null >/dev/null 2>&1 9>&- &
 chmod 755 "$top"
 case $userlist in *.exe) windows=yes ;; *) windows=no ;; esac
 passed=0 failed=0 skipped=0
@@ -86,6 +90,8 @@ elf_header() {
 	set -- $(od -An -tu1 -N20 "$1" 2>/dev/null)
 	[ $# = 20 ] && [ "$1 $2 $3 $4" = "127 69 76 70" ] && echo "$@"
 }
+# This machine's own programs: their class and byte order.
+host_class=$(elf_header /bin/sh | cut -d' ' -f5) host_order=$(elf_header /bin/sh | cut -d' ' -f6)
 
 # runs_here FILE: whether FILE is a program of this machine's own kind,
 # as its ELF header says (a 32-bit x86 one on x86-64 too), never found by
@@ -97,7 +103,7 @@ runs_here() {
 	# shellcheck disable=SC2046
 	set -- $(elf_header "$1")
 	[ $# = 20 ] || return 1
-	[ "$6" = "$(elf_header /bin/sh | cut -d' ' -f6)" ] || return 1
+	[ "$6" = "$host_order" ] || return 1
 	# e_machine, in the byte order of the file's sixth byte.
 	if [ "$6" = 1 ]; then machine=$((${19} + 256 * ${20})); else machine=$((${19} * 256 + ${20})); fi
 	case $(uname -m):$5:$machine in
@@ -112,7 +118,7 @@ runs_here "$userlist" && native=yes || native=no
 # C library; those runs mean nothing here. For a binary of this machine, a
 # wrapper that cannot run it is a lack, and one that reports on it fails.
 if [ -n "${USERLIST_WRAP-}" ] && { [ $native = no ] ||
-	[ "$(elf_header "$userlist" | cut -d' ' -f5)" != "$(elf_header /bin/sh | cut -d' ' -f5)" ]; }; then
+	[ "$(elf_header "$userlist" | cut -d' ' -f5)" != "$host_class" ]; }; then
 	echo "skipped: ${USERLIST_WRAP%% *} runs no program of another kind of machine here"
 	exit 77
 fi
