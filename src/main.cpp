@@ -61,7 +61,9 @@ int main(int argc, char *argv[])
 	if (!guard_std_streams()) {
 		// Without a stand-in for the closed stream the user file could
 		// take its place, so it is not opened at all.
-		report_file_error(OPEN_ERROR);
+		char msg[32];
+		std::snprintf(msg, sizeof msg, "\n\tError opening %s\n", NULL_DEVICE);
+		report_file_error(msg);
 		return 1;
 	}
 

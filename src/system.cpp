@@ -16,30 +16,38 @@
 #include <unistd.h>
 #endif
 
+// Whether descriptor fd is closed. The Windows C library marks the
+// descriptors of missing standard handles as in use at start, so that no
+// open takes them there; only one it does not know is free.
+static bool is_closed(int fd)
+{
 #ifdef _WIN32
-static const char NULL_DEVICE[] = "NUL";
+	return _get_osfhandle(fd) == -1 && errno == EBADF;
 #else
-static const char NULL_DEVICE[] = "/dev/null";
+	return fcntl(fd, F_GETFD) == -1 && errno == EBADF;
 #endif
+}
 
 // The user file is opened for writing too, so it must never be given the
 // descriptor of a closed standard stream: the listing would be written into
-// it. Each free one among 0 to 2 gets the null device opened the wrong way
-// round, so that its use still fails as it would have. Opens take the lowest
-// free descriptor, so opening until one lies above 2 finds them all. The
-// Windows C library marks the descriptors of missing standard handles as in
-// use at start, so that there the first open lies above 2.
+// it. Each closed one among 0 to 2 gets the null device opened the wrong
+// way round, so that its use still fails as it would have. Only a closed
+// one is given it: a root without the null device lists as well as any,
+// where nothing is closed. Those below it are open by then, so the open
+// takes its number.
 bool guard_std_streams()
 {
-	for (;;) {
-		int fd = open(NULL_DEVICE, O_RDONLY);
-		if (fd < 0)
+	for (int fd = 0; fd <= 2; fd++) {
+		if (!is_closed(fd))
+			continue;
+		int got = open(NULL_DEVICE, fd == 0 ? O_WRONLY : O_RDONLY);
+		if (got != fd) {
+			if (got >= 0)
+				close(got);
 			return false;
-		if (fd > 2)
-			return close(fd) == 0;
-		if (fd == 0 && (close(fd) != 0 || open(NULL_DEVICE, O_WRONLY) != 0))
-			return false;
+		}
 	}
+	return true;
 }
 
 #ifdef _WIN32

@@ -7,8 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
-// Gives each closed standard stream a stand-in that fails as the closed one
-// would, so that no later open takes its descriptor; false when one cannot be had.
+// Gives each closed standard stream a stand-in, the null device, that fails
+// as the closed one would, so that no later open takes its descriptor; false
+// when the null device cannot be opened for one.
 bool guard_std_streams();
 
 // Opens the user file for reading and writing, in binary mode; -1 when it
@@ -46,6 +47,14 @@ void write_terminal(const char *utf8, std::size_t size);
 // Standard output passes every byte unchanged: on Windows it is put in
 // binary mode, and the lister writes the line ends itself.
 void set_binary_output();
+
+// The null device, the stand-in for a closed standard stream, by the name
+// that its failure is reported with.
+#if defined(USERLIST_DOS) || defined(_WIN32)
+inline constexpr char NULL_DEVICE[] = "NUL";
+#else
+inline constexpr char NULL_DEVICE[] = "/dev/null";
+#endif
 
 // What differs from one system to the next: the line end, which ends each
 // listing line; the size of the reader's block and of the lister's block of

@@ -20,26 +20,31 @@ static void close_file(int handle)
 	dos_call(&r);
 }
 
+// Whether handle is closed: DOS refuses its device information then.
+static bool is_closed(int handle)
+{
+	DosRegs r{0x4400, static_cast<unsigned short>(handle), 0, 0};
+	return !dos_call(&r);
+}
+
 // As on Unix: a program may start with handle 0, 1 or 2 closed, and the
-// user file, opened for writing too, must never take one. Each free one
+// user file, opened for writing too, must never take one. Each closed one
 // gets the NUL device opened the wrong way round, so that its use fails as
-// it would have; opens take the lowest free handle.
+// it would have; those below it are open by then, and opens take the
+// lowest free handle.
 bool guard_std_streams()
 {
-	for (;;) {
-		int handle = open_file("NUL", 0);
-		if (handle < 0)
+	for (int handle = 0; handle <= 2; handle++) {
+		if (!is_closed(handle))
+			continue;
+		int got = open_file(NULL_DEVICE, handle == 0 ? 1 : 0);
+		if (got != handle) {
+			if (got >= 0)
+				close_file(got);
 			return false;
-		if (handle > 2) {
-			close_file(handle);
-			return true;
-		}
-		if (handle == 0) {
-			close_file(handle);
-			if (open_file("NUL", 1) != 0)
-				return false;
 		}
 	}
+	return true;
 }
 
 // Read and write access: a file marked read-only, or one that another

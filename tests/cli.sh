@@ -158,16 +158,33 @@ if shell_closes; then
 	cmp -s USER.BBS before || fail "USER.BBS was changed"
 fi
 
-# Where no "/dev/null" can stand in for a closed stream, the user file is
+# A root without /dev, as a chroot or container may be. With every stream
+# open no stand-in is needed, and the file is listed; with one closed none
+# can be had, which is reported as the null device's, and the user file is
 # not opened. Hiding /dev takes a mount namespace, so root only.
-start "no stand-in for a closed standard output"
+# no_dev NAME REDIRECTION: the case, want.out and want.err made by the caller.
+no_dev() {
+	unshare -m sh -c 'mount --bind empty /dev && exec "$@" '"$1" sh $emulator "$userlist" \
+		>got.out 2>got.err </dev/null
+	status=$?
+}
+start "no /dev, every stream open"
+if [ $windows = yes ]; then
+	skip "hiding the null device takes a mount namespace of Linux"
+elif can_unshare; then
+	cp "$src/examples/USER.BBS" . && cp USER.BBS before && mkdir empty && cp "$listing" want.out
+	end
+	no_dev ""
+	expect 0
+	cmp -s USER.BBS before || fail "USER.BBS was changed"
+fi
+start "no /dev, standard output closed"
 if [ $windows = yes ]; then
 	skip "hiding the null device takes a mount namespace of Linux"
 elif can_unshare; then
 	cp "$src/examples/USER.BBS" . && cp USER.BBS before && mkdir empty
-	unshare -m sh -c 'mount --bind empty /dev && exec "$@" >&-' sh $emulator "$userlist" 2>got.err
-	status=$?
-	open_error
+	null_error
+	no_dev ">&-"
 	expect 1 err
 	cmp -s USER.BBS before || fail "USER.BBS was changed"
 fi
@@ -207,7 +224,7 @@ elif can_unshare; then
 		exec setpriv --reuid=65534 --regid=65534 --clear-groups "$@" <&-' sh \
 		$emulator "$userlist" >got.out 2>got.err
 	status=$?
-	open_error
+	null_error
 	expect 1
 	cmp -s USER.BBS before || fail "USER.BBS was changed"
 fi
@@ -818,23 +835,24 @@ handed_down full 1
 handed_down free3 0
 handed_down freelast 0
 
-# Nor where the null device cannot be opened: under wine, a socket bound
-# over /dev/null in a mount namespace. Wine's server opens NUL, so the
-# prefix is one of the case's own, whose server starts in the namespace.
+# Every stream open, and a null device that cannot be opened: under wine, a
+# socket bound over /dev/null in a mount namespace. Nothing needs a
+# stand-in, so the file is listed. Wine's server opens NUL, so the prefix
+# is one of the case's own, whose server starts in the namespace.
 start "null device that cannot be opened, on Windows"
 if [ $windows = no ]; then
 	skip "the null device of Linux is hidden above"
 elif can_unshare && has_python; then
 	python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' "$dir/null"
-	cp "$src/examples/USER.BBS" .
-	open_error
+	cp "$src/examples/USER.BBS" . && cp "$listing" want.out
+	end
 	WINEPREFIX=$dir/wine wineboot --init >/dev/null 2>&1
 	WINEPREFIX=$dir/wine wineserver -w
 	WINEPREFIX=$dir/wine unshare -m sh -c 'mount --bind "$0" /dev/null && exec "$@"' "$dir/null" \
 		$wrap "$userlist" >got.out 2>got.err </dev/null
 	status=$?
 	WINEPREFIX=$dir/wine wineserver -k
-	expect 1
+	expect 0
 fi
 
 summary cli

@@ -242,6 +242,10 @@ open_error() {
 	printf '\nFile I/O Error!\n\tError opening USER.BBS\n' >>want.err
 }
 
+null_error() {
+	printf '\nFile I/O Error!\n\tError opening /dev/null\n' >>want.err
+}
+
 write_error() {
 	printf '\nFile I/O Error!\n\tError writing standard output\n' >>want.err
 }

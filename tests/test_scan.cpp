@@ -368,12 +368,6 @@ TEST_F(ScanTest, ReadErrorPastFourGiBNumbersRecord)
 	EXPECT_EQ(got.err, "\nFile I/O Error!\n\tError reading USER.BBS (25000001)\n");
 }
 
-#ifdef _WIN32
-static const char NULL_DEVICE[] = "NUL";
-#else
-static const char NULL_DEVICE[] = "/dev/null";
-#endif
-
 // A write that fails ends the scan at once: its report, no closing line,
 // and no read after the chunk whose lines could not be written. Standard
 // output is the null device opened for reading, which refuses every write
