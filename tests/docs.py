@@ -4,7 +4,9 @@ and the machines it runs on: every message that the tool's source can
 print is in both, and in the manual of Windows and of DOS, which with
 their readmes speak of nothing of Linux; the README's rule that names a machine's file, run on
 what each Raspberry Pi and its Raspberry Pi OS print, picks the file that
-runs there; and its tables say what those machines and kernels print.
+runs there; its tables say what those machines and kernels print; every file name of
+a release names the project's version, the changelog's newest; and the
+README's prose is short.
 
     docs.py SOURCE_DIR
 """
@@ -194,6 +196,25 @@ built = {"amd64"} | {m.group(1) for name in os.listdir(toolchains)
                                          read(os.path.join("cmake", "toolchains", name)))] if m}
 check("the archives named are those built", set(kernels.values()) == built,
       f"built {sorted(built)}")
+
+# The version: every file name of a release, and every title, in the
+# README and in docs/ names the project's version, which is also the newest
+# entry of the changelog.
+named = re.compile(r"userlist[-_ ]v?(\d+\.\d+\.\d+)", re.I)
+for name in ["README.md"] + sorted(os.path.join("docs", n) for n in os.listdir(os.path.join(src, "docs"))
+                                   if n != "changelog"):
+    said = sorted({m.group(1) for m in named.finditer(read(name))} - {version})
+    check(f"{name} names version {version} alone", not said, f"also {said}")
+newest = re.match(r"userlist \(([^)]*)\)", read(os.path.join("docs", "changelog")))
+check("the changelog's newest entry is the project's version",
+      newest is not None and newest.group(1) == version, newest.group(0) if newest else "none")
+
+# The README's prose, outside blocks of code and tables, read in a few
+# minutes: at most 800 words.
+prose = re.sub(r"^```.*?^```$", "", readme, flags=re.S | re.M)
+words = len(" ".join(line for line in prose.splitlines() if not line.startswith("|")).split())
+print(f"README.md: {words} words of prose")
+check("README.md's prose is at most 800 words", words <= 800, f"{words} words")
 
 print(f"docs: {passed} passed, {failed} failed, 0 skipped")
 sys.exit(1 if failed else 0)

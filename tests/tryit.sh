@@ -43,27 +43,28 @@ case $system in
 linux)
 	archive=$(abs "$5")
 	name="the README's lines for the static archive"
-	# The block that unpacks an archive, here for this machine's.
+	# The block that unpacks an archive, here this build's: the version
+	# that it names is docs.py's to check.
 	block=$(awk '/^```/ { if (keep) exit; n = 0; inside = !inside; next }
 		inside { lines = lines $0 "\n"; if ($0 ~ /^tar -xzf /) keep = 1 }
 		!inside { lines = "" } END { if (keep) printf "%s", lines }' "$src/README.md")
 	[ -n "$block" ] || { fail "the README has no block that unpacks the archive"; exit 1; }
-	said=$(printf '%s\n' "$block" | sed -n 's/^tar -xzf \(userlist-[^ ]*-linux-\)\([a-z0-9]*\)\.tar\.gz$/\2/p')
+	said=$(printf '%s\n' "$block" | sed -n 's/^tar -xzf \(userlist-[^ ]*-linux-[a-z0-9]*\)\.tar\.gz$/\1/p')
 	[ -n "$said" ] || { fail "the block unpacks no archive by its name"; exit 1; }
-	mine=$(basename "$archive" .tar.gz) && mine=${mine##*-linux-}
+	mine=$(basename "$archive" .tar.gz)
 	home=$top/home
 	mkdir "$home" && cp "$archive" "$home/" || exit 1
 	cd "$home" || exit 1
 	# Its lines but those that install, which need root; what they install
 	# must be where they take it from.
-	printf '%s\n' "$block" | grep -v '^sudo ' | sed "s/-linux-$said/-linux-$mine/g" >try.sh
+	printf '%s\n' "$block" | grep -v '^sudo ' | sed "s/$said/$mine/g" >try.sh
 	env -i HOME="$home" PATH=/usr/bin:/bin LC_ALL=C.UTF-8 sh -e try.sh >got.out 2>got.err </dev/null
 	status=$?
 	cp "$listing" want.out && end
 	expect 0
 	name="what the README installs from the archive"
-	for file in $(printf '%s\n' "$block" | sed -n "s/^sudo install .* \(userlist-[^ ]*\) [^ ]*$/\1/p" |
-		sed "s/-linux-$said/-linux-$mine/g"); do
+	for file in $(printf '%s\n' "$block" | awk '$1 == "sudo" && $2 == "install" { print $(NF - 1) }' |
+		sed "s/$said/$mine/g"); do
 		[ -f "$home/$file" ] && passed=$((passed + 1)) || fail "no $file in the archive"
 	done
 	;;
