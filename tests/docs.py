@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """What the README and the manual page tell an operator, against the tool
 and the machines it runs on: every message that the tool's source can
-print is in both; the README's rule that names a machine's file, run on
+print is in both, and in the manual of Windows and of DOS, which with
+their readmes speak of nothing of Linux; the README's rule that names a machine's file, run on
 what each Raspberry Pi and its Raspberry Pi OS print, picks the file that
-runs there; and its tables say what those machines and kernels print.
+runs there; its tables say what those machines and kernels print; every file name of
+a release names the project's version, the changelog's newest; and the
+README's prose is short.
 
     docs.py SOURCE_DIR
 """
@@ -71,13 +74,42 @@ if shutil.which("groff") is None:
     sys.exit(77)
 found = messages()
 check("messages found in the source", len(found) >= 5, f"only {sorted(found)}")
-manual = subprocess.run(["groff", "-man", "-Tascii", "-rLL=4000n", "-P-cbou",
-                         os.path.join(src, "docs", "userlist.1")],
-                        capture_output=True, text=True, check=True).stdout
+
+
+def render(*registers):
+    """The manual as text, one paragraph to a line, for each system as its
+    package carries it: groff's warnings are failures too."""
+    done = subprocess.run(["groff", "-man", "-Tascii", "-ww", "-rLL=4000n", "-P-cbou",
+                           *registers, os.path.join(src, "docs", "userlist.1")],
+                          capture_output=True, text=True)
+    check(f"the manual renders {' '.join(registers) or 'for Linux'} without a warning",
+          done.returncode == 0 and not done.stderr, done.stderr.strip())
+    return done.stdout
+
+
+manual = render()
 for where, text in (("README.md", readme.replace("`", "")), ("the manual", manual)):
     text = flat(text)
     for piece in sorted(found):
         check(f"{where} names the message {piece!r}", piece in text)
+
+# The Windows and DOS zips' texts, the manual rendered for each and its
+# readme: every message as that system prints it (its null device is NUL),
+# and nothing of Linux's: no command, path, user or signal that the
+# system has not.
+unix = re.compile(r"\b(?:grep|cp|sudo|apt|dpkg|root|SIGPIPE|iconv|chmod|chattr|head|wc|ls|man"
+                  r"|locale|LC_ALL|LC_CTYPE|LANG|UTF-8|Linux|Debian)\b|named pipe|/usr/|/dev/|~/"
+                  r"|\b[a-z]+\(\d\)")
+for system, register, readme_file in (("Windows", "-rwindows=1", "windows-readme.txt"),
+                                      ("DOS", "-rdos=1", "dos-readme.txt")):
+    text = flat(render(register))
+    for piece in sorted(found):
+        piece = piece.replace("/dev/null", "NUL")
+        check(f"the {system} manual names the message {piece!r}", piece in text)
+    for where, words in ((f"the {system} manual", text),
+                         (f"docs/{readme_file}", flat(read(os.path.join("docs", readme_file))))):
+        said = sorted({m.group(0) for m in unix.finditer(words)})
+        check(f"{where} speaks of no other system", not said, f"says {said}")
 
 # The Raspberry Pis: model, Raspberry Pi OS, what dpkg --print-architecture
 # and uname -m print there (a Pi 4, 400 or 5 boots a 64-bit kernel under
@@ -164,6 +196,25 @@ built = {"amd64"} | {m.group(1) for name in os.listdir(toolchains)
                                          read(os.path.join("cmake", "toolchains", name)))] if m}
 check("the archives named are those built", set(kernels.values()) == built,
       f"built {sorted(built)}")
+
+# The version: every file name of a release, and every title, in the
+# README and in docs/ names the project's version, which is also the newest
+# entry of the changelog.
+named = re.compile(r"userlist[-_ ]v?(\d+\.\d+\.\d+)", re.I)
+for name in ["README.md"] + sorted(os.path.join("docs", n) for n in os.listdir(os.path.join(src, "docs"))
+                                   if n != "changelog"):
+    said = sorted({m.group(1) for m in named.finditer(read(name))} - {version})
+    check(f"{name} names version {version} alone", not said, f"also {said}")
+newest = re.match(r"userlist \(([^)]*)\)", read(os.path.join("docs", "changelog")))
+check("the changelog's newest entry is the project's version",
+      newest is not None and newest.group(1) == version, newest.group(0) if newest else "none")
+
+# The README's prose, outside blocks of code and tables, read in a few
+# minutes: at most 800 words.
+prose = re.sub(r"^```.*?^```$", "", readme, flags=re.S | re.M)
+words = len(" ".join(line for line in prose.splitlines() if not line.startswith("|")).split())
+print(f"README.md: {words} words of prose")
+check("README.md's prose is at most 800 words", words <= 800, f"{words} words")
 
 print(f"docs: {passed} passed, {failed} failed, 0 skipped")
 sys.exit(1 if failed else 0)

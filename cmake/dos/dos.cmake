@@ -38,11 +38,18 @@ if(BUILD_TESTING)
 		${PROJECT_BINARY_DIR}/USERLIST.COM ${PROJECT_BINARY_DIR}/mkuserbbs ${PROJECT_SOURCE_DIR}
 		${PROJECT_BINARY_DIR}/RUN.COM $<TARGET_FILE:userlist> ${CMAKE_NM})
 	set_tests_properties(dos PROPERTIES SKIP_RETURN_CODE 77)
+	# The DOS readme's lines that try the tool on its example, as they stand.
+	add_test(NAME tryit COMMAND sh ${PROJECT_SOURCE_DIR}/tests/tryit.sh
+		${PROJECT_BINARY_DIR}/USERLIST.COM ${PROJECT_BINARY_DIR}/mkuserbbs ${PROJECT_SOURCE_DIR}
+		dos ${CMAKE_COMMAND} ${PROJECT_BINARY_DIR} ${PROJECT_BINARY_DIR}/RUN.COM)
+	set_tests_properties(tryit PROPERTIES SKIP_RETURN_CODE 77)
 endif()
 
-# The zip: the program, a readme for DOS users, the manual as text, all with
-# DOS's line ends, and 8.3 names throughout; every file of the commit's time.
+# The zip: the program, the example user file to try it on, a readme for
+# DOS users, the manual as text for DOS, all with DOS's line ends, and 8.3
+# names throughout; every file of the commit's time.
 install(PROGRAMS ${PROJECT_BINARY_DIR}/USERLIST.COM DESTINATION .)
+install(FILES examples/USER.BBS DESTINATION .)
 install(FILES docs/dos-readme.txt DESTINATION . RENAME README.TXT)
 install(FILES docs/userlist.1 DESTINATION . RENAME USERLIST.1)
 install(FILES LICENSE DESTINATION . RENAME LICENSE.TXT)
@@ -54,4 +61,5 @@ set(CPACK_PACKAGE_NAME userlist)
 set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-dos)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/render-man.cmake)
+set(CPACK_USERLIST_MANUAL dos)
 include(CPack)
