@@ -28,6 +28,10 @@ for p in $(sh "$src/tools/deps.sh" --list dist); do
 		missing="$missing $p"
 done
 [ -z "$missing" ] || lack "the packages of a release:$missing (sh tools/deps.sh dist)"
+# The presets other than release are cross builds from amd64, whose
+# package the repository's check takes.
+[ "$(dpkg --print-architecture)" = amd64 ] ||
+	{ echo "skipped: a release is made on amd64, not $(dpkg --print-architecture)"; exit 77; }
 
 work=$(mktemp -d) || exit 1
 # gpg-agent's socket lies in its home, whose path must be short.
