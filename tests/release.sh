@@ -226,9 +226,11 @@ apt_update "$dist/apt" || fail "apt-get update refuses the repository: $(cat "$w
 cmp -s "$work/download/$debfile" "$dist/$debfile" || fail "apt's package is not the release's"
 cp -r "$dist/apt" "$work/inrelease" && sed -i '/^SHA256:/,$ s/^ [0-9a-f]/ 0/' "$work/inrelease/dists/stable/InRelease"
 apt_update "$work/inrelease" && fail "apt-get update takes a tampered InRelease"
+said BADSIG
 cp -r "$dist/apt" "$work/release" && rm "$work/release/dists/stable/InRelease" &&
 	echo "Valid-Until: Sat, 01 Jan 2100 00:00:00 UTC" >>"$work/release/dists/stable/Release"
 apt_update "$work/release" && fail "apt-get update takes a tampered Release"
+said BADSIG
 # ... and takes the untampered one without InRelease, by Release.gpg.
 cp -r "$dist/apt" "$work/detached" && rm "$work/detached/dists/stable/InRelease"
 apt_update "$work/detached" || fail "apt-get update refuses Release.gpg: $(cat "$work/out")"
