@@ -123,13 +123,15 @@ fi
 	fail "a folder of mode 555: passes"
 said "cannot write in $work/ro"
 [ ! -e "$work/ro/dist" ] || fail "a folder of mode 555: made $work/ro/dist"
-if [ "$(id -u)" = 0 ] && unshare -m true 2>/dev/null; then
+# Anyone else is root in a user namespace of their own, where it may mount.
+if [ "$(id -u)" = 0 ]; then ns="unshare -m"; else ns="unshare -r -m"; fi
+if $ns true 2>/dev/null; then
 	mkdir "$work/mount"
-	(cd "$tree" && unshare -m sh -c 'mount --bind -o ro "$1" "$1" && sh tools/release.sh "$1" dos' sh \
+	(cd "$tree" && $ns sh -c 'mount --bind -o ro "$1" "$1" && sh tools/release.sh "$1" dos' sh \
 		"$work/mount") >"$work/out" 2>&1 && fail "a read-only mount: passes"
 	said "cannot write in $work/mount"
 else
-	echo "not run: $case: a read-only mount for root (not root, or no mount namespace)"
+	echo "not run: $case: a read-only mount for root ($ns is refused here)"
 fi
 
 case="a tree that is not its commit"
