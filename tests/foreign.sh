@@ -64,8 +64,10 @@ cache=${USERLIST_FRESH_CACHE:-/var/cache/userlist-fresh}
 mkdir -p "$cache/debootstrap" "$cache/archives" "$cache/base"
 work=$(mktemp -d "${TMPDIR:-/var/tmp}/foreign.XXXXXX")
 cleanup() {
-	keep_archives "$work/debootstrap" "$cache/debootstrap"
-	keep_archives "$work/archives" "$cache/archives"
+	# The cache only spares downloads: one that cannot be kept fails nothing.
+	keep_archives "$work/debootstrap" "$cache/debootstrap" &&
+		keep_archives "$work/archives" "$cache/archives" ||
+		echo "foreign.sh: the downloads could not all be kept in $cache" >&2
 	rm -rf "$work"
 }
 trap cleanup EXIT
@@ -130,7 +132,7 @@ made() {
 		failed="$failed $1"
 		return 1
 	fi
-	tar -C "$3" -cf "$4.$$" . && mv "$4.$$" "$4" && rm -rf "$3" && mkdir "$3"
+	part=$(mktemp "$4.XXXXXX") && tar -C "$3" -cf "$part" . && mv "$part" "$4" && rm -rf "$3" && mkdir "$3"
 	took "$1: debootstrap"
 }
 

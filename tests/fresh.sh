@@ -58,8 +58,10 @@ root=$work/root
 mounted=
 cleanup() {
 	for m in $mounted; do umount -l "$m" 2>/dev/null || true; done
-	keep_archives "$work/debootstrap" "$cache/debootstrap"
-	keep_archives "$work/archives" "$cache/archives"
+	# The cache only spares downloads: one that cannot be kept fails nothing.
+	keep_archives "$work/debootstrap" "$cache/debootstrap" &&
+		keep_archives "$work/archives" "$cache/archives" ||
+		echo "fresh.sh: the downloads could not all be kept in $cache" >&2
 	rm -rf "$work"
 }
 trap cleanup EXIT
