@@ -106,9 +106,32 @@ untried() {
 	fi
 }
 
+# lacks LOG: whether debootstrap, whose output LOG holds, failed as the
+# mirror has no base system of the release for the architecture, and which
+# packages it lacks: debootstrap found them in none of the mirror's
+# indexes, or the mirror answers "404 Not Found" for each file that it
+# could not download. A file it could not download for any other reason
+# (no answer, another error, a file that does not match its index) is a
+# failure: the mirror has it.
+lacks() {
+	missing=$(sed -n 's/^E: Couldn.t find these debs: //p' "$1")
+	if [ -n "$missing" ]; then
+		echo "in no index: $missing"
+		return 0
+	fi
+	urls=$(sed -n "s/^W: Couldn't download package .* at \([^ ]*\)\$/\1/p" "$1")
+	[ -n "$urls" ] || return 1
+	for u in $urls; do
+		code=$(wget --spider --server-response --tries=1 --timeout=30 "$u" 2>&1 |
+			awk '$1 ~ /^HTTP\// { code = $2 } END { print code }')
+		[ "$code" = 404 ] || { echo "$u: ${code:-no answer}, not 404" >&2; return 1; }
+	done
+	echo "404 Not Found for $(echo "$urls" | wc -l) files, $(echo "$urls" | head -n 1) first"
+}
+
 # made NAME ARCH ROOT BASE: the base system of the release for ARCH made in
 # ROOT and kept in BASE; false where it cannot be made, a failure unless
-# the mirror lacks the packages. The first stage, which runs nothing of
+# the mirror lacks the packages (lacks, above). The first stage, which runs nothing of
 # ARCH, runs here; the second in the namespace, where debootstrap is told
 # it is in a container, as it may make no device there (the first made
 # them).
@@ -116,8 +139,8 @@ made() {
 	step "$1: debootstrap --variant=minbase --arch=$2 $release"
 	if ! debootstrap --foreign --variant=minbase --arch="$2" --cache-dir="$work/debootstrap" \
 		"$release" "$3" "$url" "$(debootstrap_script "$release")" >"$work/debootstrap.log" 2>&1; then
-		if grep -q "Couldn't download package" "$work/debootstrap.log"; then
-			untried "$1" "the mirror lacks $release's base packages for $2: $(grep -m 1 "Couldn't download package" "$work/debootstrap.log")"
+		if lacking=$(lacks "$work/debootstrap.log"); then
+			untried "$1" "the mirror lacks $release's base packages for $2: $lacking"
 		else
 			tail -n 20 "$work/debootstrap.log"
 			echo "FAIL: foreign $release: $1: debootstrap"
