@@ -87,7 +87,7 @@ qemu=$(sh "$src/tests/qemu.sh" "$cache/qemu/root")
 status=0
 sh "$src/tests/binfmt.sh" "$qemu" true >"$work/binfmt.log" 2>&1 || status=$?
 if [ $status = 77 ]; then
-	echo "== foreign $release: not run: $(sed 's/^binfmt.sh: not run: //' "$work/binfmt.log")"
+	echo "not run: foreign $release: $(sed 's/^binfmt.sh: not run: //' "$work/binfmt.log")"
 	exit 77
 elif [ $status != 0 ]; then
 	cat "$work/binfmt.log"
@@ -97,7 +97,7 @@ fi
 failed=
 # untried NAME WHY: the package not tried here, for the reason given.
 untried() {
-	echo "== foreign $release: $1: not tried: $2"
+	echo "not run: foreign $release: $1: $2"
 	if [ -n "$left" ]; then
 		echo "$deb" >>"$left"
 	elif [ "${USERLIST_NEED_ALL-}" = 1 ]; then

@@ -15,7 +15,8 @@
 # before the newcomer installs anything else. Last, the release's own lintian checks
 # every package there: those given and those that the targets made. A
 # target whose packages the release lacks (testing may have no wine) is
-# reported as not run, not as a failure.
+# reported as not run, not as a failure, unless USERLIST_NEED_ALL=1 says
+# that every one must run.
 #
 # Runs as root (debootstrap, chroot, mounts), in namespaces of its own.
 # The system mounts /proc and /dev/pts, not /dev/fuse. Its mirror is the
@@ -184,8 +185,12 @@ for target in $targets; do
 	for p in $(sh "$src/tools/deps.sh" --list "$target"); do
 		in_root apt-cache show --no-all-versions "$p" >/dev/null 2>&1 || lacking="$lacking $p"
 	done
-	if [ -n "$lacking" ]; then
-		echo "== fresh $release: $target: not run: $release has no$lacking"
+	if [ -n "$lacking" ] && [ "${USERLIST_NEED_ALL-}" = 1 ]; then
+		echo "FAIL: fresh $release: $target: $release has no$lacking (USERLIST_NEED_ALL=1)"
+		failed="$failed $target"
+		continue
+	elif [ -n "$lacking" ]; then
+		echo "not run: fresh $release: $target: $release has no$lacking"
 		continue
 	fi
 	run "$target" "$command"
