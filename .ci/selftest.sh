@@ -48,7 +48,7 @@ not run: foreign trixie: a_armel.deb: the mirror lacks trixie's base packages fo
 $counts
 CI FAILED (status 1) in: == foreign trixie: b_s390x.deb: debootstrap --variant=minbase --arch=s390x trixie
   FAIL: foreign trixie: b_s390x.deb: debootstrap"
-case_ "a failure in a part, after a suite not run, each not run once" 1 <<'LOG'
+case_ "a failure in a part, after a suite not run, each listed once" 1 <<'LOG'
 == aarch64
 binfmt.sh: not run: this kernel gives a user namespace no binfmt_misc of its own (Linux 6.7 on)
 not run: aarch64 with qemu's handlers registered: the kernel gives a namespace none of its own
