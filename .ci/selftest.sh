@@ -6,7 +6,7 @@
 #
 #	sh .ci/selftest.sh
 set -u
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/selftest.XXXXXX") || exit 1
 trap 'rm -rf "$tmp"' EXIT
 failed=0
