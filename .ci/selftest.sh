@@ -51,7 +51,7 @@ CI FAILED (status 1) in: == foreign trixie: b_s390x.deb: debootstrap --variant=m
 case_ "a failure in a part, after a suite not run, each listed once" 1 <<'LOG'
 == aarch64
 binfmt.sh: not run: this kernel gives a user namespace no binfmt_misc of its own (Linux 6.7 on)
-not run: aarch64 with qemu's handlers registered: the kernel gives a namespace none of its own
+not run: aarch64 with qemu's handlers registered: no namespace here has handlers of its own (binfmt.sh says why, above)
 == aarch64 took 100 s
 == foreign
 == foreign trixie: a_armel.deb: debootstrap --variant=minbase --arch=armel trixie
