@@ -43,7 +43,7 @@ Done 100 runs in 60 second(s)
 qemu.sh: no qemu handlers in qemu-user-static, nor in qemu-user
 LOG
 
-want="not run: aarch64 with qemu's handlers registered: the kernel gives a namespace none of its own
+want="not run: aarch64 with qemu's handlers registered: no namespace here has handlers of its own (binfmt.sh says why, above)
 not run: foreign trixie: a_armel.deb: the mirror lacks trixie's base packages for armel: 404
 $counts
 CI FAILED (status 1) in: == foreign trixie: b_s390x.deb: debootstrap --variant=minbase --arch=s390x trixie
