@@ -13,10 +13,15 @@
 # namespace and a process namespace of its own besides (with --net, a
 # network one too, without which sysfs may not be mounted), so that what it
 # mounts and starts ends with it: when this script is killed, all of it is.
-# Runs as root. Every user maps to itself: root there is root, and may
-# still become another user. Needs a kernel that gives a user namespace a
-# binfmt_misc of its own (Linux 6.7 on): elsewhere it says so and exits
-# with status 77, having run nothing.
+# Its temporary files (TMPDIR) lie in a folder of the run's own, taken
+# away by a watcher outside the namespaces once the run has gone, as
+# nothing inside outlives the namespace to do it: a suite cut off by
+# Ctrl-C or a kill leaves no scratch folder. Runs as root. Every user maps
+# to itself: root there is root, and may still become another user. Needs
+# namespaces that unshare may make, and a kernel that gives a user
+# namespace a binfmt_misc of its own (Linux 6.7 on): elsewhere it says so
+# and exits with status 77, having run nothing. A handler that the kernel
+# refuses is a failure.
 set -eu
 net=
 if [ "${1-}" = --net ]; then
@@ -31,29 +36,32 @@ shift
 confs=$(ls "$qemu"/usr/lib/binfmt.d/qemu-*.conf 2>/dev/null || true)
 [ -n "$confs" ] || { echo "binfmt.sh: no qemu handlers in $qemu (tests/qemu.sh unpacks them)" >&2; exit 1; }
 
-# This script becomes unshare, below; meanwhile a helper waits for it to
-# enter its user namespace and writes the map of users, which only a
-# process outside may write. It gives up after a minute, or when unshare
-# has gone.
-own=$(readlink /proc/self/ns/user)
-pid=$$
-(
-	tries=0
-	while [ $tries -lt 1200 ]; do
-		ns=$(readlink "/proc/$pid/ns/user" 2>/dev/null) || exit 0
-		if [ "$ns" != "$own" ]; then
-			echo "0 0 4294967295" >"/proc/$pid/uid_map"
-			echo "0 0 4294967295" >"/proc/$pid/gid_map"
-			exit 0
-		fi
-		tries=$((tries + 1))
-		sleep 0.05
-	done
-) &
-# The command's first process waits for its map before it mounts anything.
-# Killing unshare kills it (--kill-child), and with it every process of the
-# namespace and every mount.
-exec unshare --user --mount --pid --kill-child --mount-proc $net --propagation private sh -c '
+ns="--user --mount --pid --kill-child --mount-proc $net --propagation private"
+# shellcheck disable=SC2086
+if ! err=$(unshare $ns true 2>&1); then
+	echo "binfmt.sh: not run: unshare makes no namespaces here ($err)"
+	exit 77
+fi
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/binfmt.XXXXXX")
+# The watcher, in a session of its own, so that Ctrl-C and a kill of the
+# run's process group spare it. The namespace's processes are all killed
+# as this script goes, and may take a moment to die: the folder is taken
+# away again once they have.
+setsid sh -c 'while kill -0 "$1" 2>/dev/null; do sleep 1; done
+	rm -rf "$2"; sleep 2; rm -rf "$2"' sh $$ "$tmp" </dev/null >/dev/null 2>&1 &
+
+# unshare holds off SIGINT and SIGTERM while its namespace runs, and the
+# namespace's first process takes no signal that it does not catch: this
+# script stays unshare's parent, dies of them as a shell does, and its
+# death kills unshare (--pdeathsig), which kills the namespace
+# (--kill-child), every process and every mount. The command has the
+# standard input and the SIGINT of this script's, which a command started
+# in the background would not. The command's first process waits for its
+# map of users before it mounts anything.
+export TMPDIR="$tmp"
+exec 3<&0
+# shellcheck disable=SC2086
+setpriv --pdeathsig KILL env --default-signal=INT,QUIT unshare $ns sh -c '
 	confs=$1 qemu=$2
 	shift 2
 	tries=0
@@ -69,8 +77,33 @@ exec unshare --user --mount --pid --kill-child --mount-proc $net --propagation p
 		exit 77
 	fi
 	for entry in $confs; do
-		grep -v "^#" "$entry" | sed "s|:/usr/libexec/|:$qemu/usr/libexec/|" \
-			>$binfmt/register 2>/dev/null || true
+		if ! err=$(grep -v "^#" "$entry" | sed "s|:/usr/libexec/|:$qemu/usr/libexec/|" \
+			2>&1 >$binfmt/register); then
+			echo "binfmt.sh: the kernel refuses the handler of $entry: $err" >&2
+			exit 1
+		fi
 	done
-	echo "binfmt.sh: $(ls $binfmt | grep -c "^qemu-") handlers of qemu registered, this namespace alone"
-	"$@"' sh "$confs" "$qemu" "$@"
+	registered=$(ls $binfmt | grep -c "^qemu-")
+	[ "$registered" = "$(echo "$confs" | wc -w)" ] ||
+		{ echo "binfmt.sh: $registered handlers of qemu registered, of $(echo "$confs" | wc -w)" >&2; exit 1; }
+	echo "binfmt.sh: $registered handlers of qemu registered, this namespace alone"
+	"$@"' sh "$confs" "$qemu" "$@" <&3 3<&- &
+pid=$!
+exec 3<&-
+# The map of users, which only a process outside may write, once unshare
+# has entered its user namespace; given up after a minute, or once unshare
+# has gone.
+own=$(readlink /proc/self/ns/user)
+tries=0
+while [ $tries -lt 1200 ]; do
+	userns=$(readlink "/proc/$pid/ns/user" 2>/dev/null) || break
+	if [ "$userns" != "$own" ]; then
+		echo "0 0 4294967295" >"/proc/$pid/uid_map" && echo "0 0 4294967295" >"/proc/$pid/gid_map" || true
+		break
+	fi
+	tries=$((tries + 1))
+	sleep 0.05
+done
+status=0
+wait $pid || status=$?
+exit $status

@@ -50,11 +50,15 @@ own_archives() {
 }
 
 # keep_archives DIR SHARED: what the run downloaded into DIR, kept in the
-# SHARED folder for the next run, each package whole or not at all.
+# SHARED folder for the next run, each package whole or not at all. Each
+# copy is made under a name of its own from mktemp, as runs side by side
+# may keep the same package, and $$ names nothing apart in a process
+# namespace, where it is the same in every run.
 keep_archives() {
 	for f in "$1"/*.deb; do
 		[ -e "$f" ] && [ ! -e "$2/${f##*/}" ] || continue
-		{ ln "$f" "$2/.${f##*/}.$$" 2>/dev/null || cp "$f" "$2/.${f##*/}.$$"; } &&
-			mv -f "$2/.${f##*/}.$$" "$2/${f##*/}"
+		part=$(mktemp "$2/.${f##*/}.XXXXXX") || return 1
+		{ ln -f "$f" "$part" 2>/dev/null || cp "$f" "$part"; } && chmod 644 "$part" &&
+			mv -f "$part" "$2/${f##*/}" || { rm -f "$part"; return 1; }
 	done
 }

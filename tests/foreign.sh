@@ -64,8 +64,10 @@ cache=${USERLIST_FRESH_CACHE:-/var/cache/userlist-fresh}
 mkdir -p "$cache/debootstrap" "$cache/archives" "$cache/base"
 work=$(mktemp -d "${TMPDIR:-/var/tmp}/foreign.XXXXXX")
 cleanup() {
-	keep_archives "$work/debootstrap" "$cache/debootstrap"
-	keep_archives "$work/archives" "$cache/archives"
+	# The cache only spares downloads: one that cannot be kept fails nothing.
+	keep_archives "$work/debootstrap" "$cache/debootstrap" &&
+		keep_archives "$work/archives" "$cache/archives" ||
+		echo "foreign.sh: the downloads could not all be kept in $cache" >&2
 	rm -rf "$work"
 }
 trap cleanup EXIT
@@ -85,7 +87,7 @@ qemu=$(sh "$src/tests/qemu.sh" "$cache/qemu/root")
 status=0
 sh "$src/tests/binfmt.sh" "$qemu" true >"$work/binfmt.log" 2>&1 || status=$?
 if [ $status = 77 ]; then
-	echo "== foreign $release: not run: $(sed 's/^binfmt.sh: not run: //' "$work/binfmt.log")"
+	echo "not run: foreign $release: $(sed 's/^binfmt.sh: not run: //' "$work/binfmt.log")"
 	exit 77
 elif [ $status != 0 ]; then
 	cat "$work/binfmt.log"
@@ -95,7 +97,7 @@ fi
 failed=
 # untried NAME WHY: the package not tried here, for the reason given.
 untried() {
-	echo "== foreign $release: $1: not tried: $2"
+	echo "not run: foreign $release: $1: $2"
 	if [ -n "$left" ]; then
 		echo "$deb" >>"$left"
 	elif [ "${USERLIST_NEED_ALL-}" = 1 ]; then
@@ -104,9 +106,32 @@ untried() {
 	fi
 }
 
+# lacks LOG: whether debootstrap, whose output LOG holds, failed as the
+# mirror has no base system of the release for the architecture, and which
+# packages it lacks: debootstrap found them in none of the mirror's
+# indexes, or the mirror answers "404 Not Found" for each file that it
+# could not download. A file it could not download for any other reason
+# (no answer, another error, a file that does not match its index) is a
+# failure: the mirror has it.
+lacks() {
+	missing=$(sed -n 's/^E: Couldn.t find these debs: //p' "$1")
+	if [ -n "$missing" ]; then
+		echo "in no index: $missing"
+		return 0
+	fi
+	urls=$(sed -n "s/^W: Couldn't download package .* at \([^ ]*\)\$/\1/p" "$1")
+	[ -n "$urls" ] || return 1
+	for u in $urls; do
+		code=$(wget --spider --server-response --tries=1 --timeout=30 "$u" 2>&1 |
+			awk '$1 ~ /^HTTP\// { code = $2 } END { print code }')
+		[ "$code" = 404 ] || { echo "$u: ${code:-no answer}, not 404" >&2; return 1; }
+	done
+	echo "404 Not Found for $(echo "$urls" | wc -l) files, $(echo "$urls" | head -n 1) first"
+}
+
 # made NAME ARCH ROOT BASE: the base system of the release for ARCH made in
 # ROOT and kept in BASE; false where it cannot be made, a failure unless
-# the mirror lacks the packages. The first stage, which runs nothing of
+# the mirror lacks the packages (lacks, above). The first stage, which runs nothing of
 # ARCH, runs here; the second in the namespace, where debootstrap is told
 # it is in a container, as it may make no device there (the first made
 # them).
@@ -114,8 +139,8 @@ made() {
 	step "$1: debootstrap --variant=minbase --arch=$2 $release"
 	if ! debootstrap --foreign --variant=minbase --arch="$2" --cache-dir="$work/debootstrap" \
 		"$release" "$3" "$url" "$(debootstrap_script "$release")" >"$work/debootstrap.log" 2>&1; then
-		if grep -q "Couldn't download package" "$work/debootstrap.log"; then
-			untried "$1" "the mirror lacks $release's base packages for $2: $(grep -m 1 "Couldn't download package" "$work/debootstrap.log")"
+		if lacking=$(lacks "$work/debootstrap.log"); then
+			untried "$1" "the mirror lacks $release's base packages for $2: $lacking"
 		else
 			tail -n 20 "$work/debootstrap.log"
 			echo "FAIL: foreign $release: $1: debootstrap"
@@ -130,7 +155,7 @@ made() {
 		failed="$failed $1"
 		return 1
 	fi
-	tar -C "$3" -cf "$4.$$" . && mv "$4.$$" "$4" && rm -rf "$3" && mkdir "$3"
+	part=$(mktemp "$4.XXXXXX") && tar -C "$3" -cf "$part" . && mv "$part" "$4" && rm -rf "$3" && mkdir "$3"
 	took "$1: debootstrap"
 }
 

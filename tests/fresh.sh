@@ -15,7 +15,8 @@
 # before the newcomer installs anything else. Last, the release's own lintian checks
 # every package there: those given and those that the targets made. A
 # target whose packages the release lacks (testing may have no wine) is
-# reported as not run, not as a failure.
+# reported as not run, not as a failure, unless USERLIST_NEED_ALL=1 says
+# that every one must run.
 #
 # Runs as root (debootstrap, chroot, mounts), in namespaces of its own.
 # The system mounts /proc and /dev/pts, not /dev/fuse. Its mirror is the
@@ -58,8 +59,10 @@ root=$work/root
 mounted=
 cleanup() {
 	for m in $mounted; do umount -l "$m" 2>/dev/null || true; done
-	keep_archives "$work/debootstrap" "$cache/debootstrap"
-	keep_archives "$work/archives" "$cache/archives"
+	# The cache only spares downloads: one that cannot be kept fails nothing.
+	keep_archives "$work/debootstrap" "$cache/debootstrap" &&
+		keep_archives "$work/archives" "$cache/archives" ||
+		echo "fresh.sh: the downloads could not all be kept in $cache" >&2
 	rm -rf "$work"
 }
 trap cleanup EXIT
@@ -182,8 +185,12 @@ for target in $targets; do
 	for p in $(sh "$src/tools/deps.sh" --list "$target"); do
 		in_root apt-cache show --no-all-versions "$p" >/dev/null 2>&1 || lacking="$lacking $p"
 	done
-	if [ -n "$lacking" ]; then
-		echo "== fresh $release: $target: not run: $release has no$lacking"
+	if [ -n "$lacking" ] && [ "${USERLIST_NEED_ALL-}" = 1 ]; then
+		echo "FAIL: fresh $release: $target: $release has no$lacking (USERLIST_NEED_ALL=1)"
+		failed="$failed $target"
+		continue
+	elif [ -n "$lacking" ]; then
+		echo "not run: fresh $release: $target: $release has no$lacking"
 		continue
 	fi
 	run "$target" "$command"

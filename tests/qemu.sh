@@ -16,10 +16,17 @@ handlers() {
 if [ -z "$(handlers "$dir")" ]; then
 	mkdir -p "$(dirname "$dir")"
 	new=$(mktemp -d "$dir.new.XXXXXX")
-	trap 'rm -rf "$new"' EXIT
+	# Cut off, the run takes its folder away, and the download with it: a
+	# shell runs no trap while it waits for a command in the foreground, so
+	# apt-get runs in the background and is waited for.
+	getting=
+	trap '[ -z "$getting" ] || { kill "$getting" 2>/dev/null; wait "$getting" || :; }; rm -rf "$new"' EXIT
+	trap 'exit 1' INT TERM HUP
 	for packages in qemu-user-static "qemu-user qemu-user-binfmt"; do
-		(cd "$new" && apt-get download -q $packages >download.log 2>&1) ||
-			{ tail -n 5 "$new/download.log" >&2; exit 1; }
+		(cd "$new" && exec apt-get download -q $packages >download.log 2>&1) &
+		getting=$!
+		wait "$getting" || { getting=; tail -n 5 "$new/download.log" >&2; exit 1; }
+		getting=
 		for package in $packages; do
 			dpkg-deb -x "$new"/"$package"_*.deb "$new/root"
 		done
