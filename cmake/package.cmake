@@ -2,8 +2,30 @@
 # archive for Linux, the zip for Windows. Included by the top CMakeLists.
 include(GNUInstallDirs)
 
-set(USERLIST_MAINTAINER "userlist maintainers <userlist@localhost>" CACHE STRING
-	"The packages' maintainer, name and address, as a packager sets it")
+# The packages' maintainer: USERLIST_MAINTAINER, from the cache or the
+# environment; else DEBFULLNAME <DEBEMAIL> as Debian's own tools take them
+# (DEBEMAIL may hold the name too); else a placeholder, which lintian
+# rejects, for builds of one's own. Read at each configure, not cached, so
+# that a changed environment is seen.
+set(USERLIST_MAINTAINER "" CACHE STRING
+	"The packages' maintainer, name and address (empty: from the environment)")
+if(NOT USERLIST_MAINTAINER STREQUAL "")
+	set(maintainer "${USERLIST_MAINTAINER}")
+elseif(NOT "$ENV{USERLIST_MAINTAINER}" STREQUAL "")
+	set(maintainer "$ENV{USERLIST_MAINTAINER}")
+elseif("$ENV{DEBEMAIL}" MATCHES "<")
+	set(maintainer "$ENV{DEBEMAIL}")
+elseif(NOT "$ENV{DEBEMAIL}" STREQUAL "" AND NOT "$ENV{DEBFULLNAME}" STREQUAL "")
+	set(maintainer "$ENV{DEBFULLNAME} <$ENV{DEBEMAIL}>")
+elseif(NOT "$ENV{DEBEMAIL}" STREQUAL "")
+	set(maintainer "userlist maintainers <$ENV{DEBEMAIL}>")
+else()
+	set(maintainer "userlist maintainers <userlist@localhost>")
+endif()
+if(NOT maintainer MATCHES "^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$")
+	message(FATAL_ERROR "The packages' maintainer must be a name and an address, "
+		"\"Jane Sysop <jane@example.org>\": not \"${maintainer}\"")
+endif()
 
 include(${PROJECT_SOURCE_DIR}/cmake/epoch.cmake)
 
@@ -33,7 +55,7 @@ ${permission}
 
 # The changelog, signed by the packages' maintainer.
 file(READ ${PROJECT_SOURCE_DIR}/docs/changelog changelog)
-string(REGEX REPLACE "\n -- [^<]*<[^>]*>" "\n -- ${USERLIST_MAINTAINER}" changelog "${changelog}")
+string(REGEX REPLACE "\n -- [^<]*<[^>]*>" "\n -- ${maintainer}" changelog "${changelog}")
 file(WRITE ${PROJECT_BINARY_DIR}/changelog "${changelog}")
 
 if(WIN32)
@@ -84,7 +106,7 @@ if(TARGET userlist_static)
 endif()
 
 set(CPACK_PACKAGE_NAME userlist)
-set(CPACK_PACKAGE_CONTACT "${USERLIST_MAINTAINER}")
+set(CPACK_PACKAGE_CONTACT "${maintainer}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "list the users of a bulletin board's USER.BBS")
 set(CPACK_PACKAGE_DESCRIPTION "userlist reads a bulletin board's user file, USER.BBS, from the
 current directory and prints one fixed-width line per user: level letter and

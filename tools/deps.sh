@@ -44,9 +44,11 @@ packages() {
 	# The generator is built for this machine; DOSBox runs the tests, and
 	# a FAT floppy of mkfs.fat is the full drive.
 	dos) echo "$build g++-i686-linux-gnu dosbox dosfstools groff-base util-linux" ;;
-	# Every file of a release, without the tests (tools/release.sh).
+	# Every file of a release, without the tests (tools/release.sh): git
+	# names the commit, gpg signs, reprepro makes the apt repository.
 	dist)
-		echo "$build $package groff-base g++-aarch64-linux-gnu g++-arm-linux-gnueabihf"
+		echo "$build $package groff-base git gnupg reprepro"
+		echo "g++-aarch64-linux-gnu g++-arm-linux-gnueabihf"
 		echo "g++-arm-linux-gnueabi g++-i686-linux-gnu libc6-i386 g++-s390x-linux-gnu"
 		echo "g++-mips64el-linux-gnuabi64 g++-powerpc64le-linux-gnu g++-riscv64-linux-gnu"
 		echo "g++-mingw-w64-x86-64-posix"
