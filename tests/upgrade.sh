@@ -222,25 +222,24 @@ gpg --batch --quiet --passphrase '' --quick-gen-key 'userlist upgrade test <upgr
 	ed25519 sign 1d 2>"$work/gpg.log" || { cat "$work/gpg.log"; exit 1; }
 key=$(gpg --with-colons --list-keys 2>>"$work/gpg.log" | awk -F: '$1 == "fpr" { print $10; exit }')
 
-# apt_repository DIR KEY: DIR/apt, the signed repository of every package
-# in DIR, made as tools/release.sh --sign makes its own.
-apt_repository() {
-	mkdir -p "$1/apt/conf"
-	printf '%s\n' 'Origin: userlist' 'Label: userlist' 'Suite: stable' 'Codename: stable' \
-		'Architectures: amd64 arm64 armhf armel i386 s390x ppc64el mips64el riscv64' \
-		'Components: main' "SignWith: $2" >"$1/apt/conf/distributions"
-	reprepro -b "$1/apt" includedeb stable "$1"/*.deb
-	rm -rf "$1/apt/conf" "$1/apt/db"
-	gpg --armor --export "$2" >"$1/apt/userlist.asc"
-}
-
 step "the previous release, $(git -C "$src" log -1 --format='%h %s' "$from" | cut -c 1-60), by its own tools/release.sh"
 mkdir "$work/old" "$work/repo"
 git -C "$src" archive "$from" | tar -x -C "$work/old"
 sh "$work/old/tools/release.sh" "$work/old-dist" release aarch64 armhf >"$work/release.log" 2>&1 ||
 	{ tail -n 30 "$work/release.log"; echo "FAIL: upgrade: the previous release"; exit 1; }
-apt_repository "$work/old-dist" "$key" >>"$work/release.log" 2>&1 ||
+# Its repository, made by this tree's tools/release.sh --sign from the
+# previous tree, so that both repositories come from one way of making
+# them: the packages it makes there must be those of the previous
+# release's own tools, byte for byte.
+cp "$src/tools/release.sh" "$work/old/tools/release-signed.sh"
+sh "$work/old/tools/release-signed.sh" --sign "$key" --allow-dirty "$work/old-signed" release aarch64 armhf \
+	>>"$work/release.log" 2>&1 ||
 	{ tail -n 30 "$work/release.log"; echo "FAIL: upgrade: the previous release's repository"; exit 1; }
+for f in "$work/old-dist"/*.deb; do
+	p=$(find "$work/old-signed/apt/pool" -name "${f##*/}")
+	[ -n "$p" ] && cmp "$f" "$p" ||
+		{ echo "FAIL: upgrade: ${f##*/} in the previous release's repository is not the one its own tools made"; exit 1; }
+done
 took "the previous release"
 
 step "this tree's release, signed: tools/release.sh --sign"
@@ -251,7 +250,7 @@ for f in dists/stable/InRelease dists/stable/Release dists/stable/Release.gpg us
 	[ -f "$work/new-dist/apt/$f" ] || { echo "FAIL: upgrade: tools/release.sh --sign made no apt/$f"; exit 1; }
 done
 took "this tree's release"
-mv "$work/old-dist/apt" "$work/repo/old"
+mv "$work/old-signed/apt" "$work/repo/old"
 mv "$work/new-dist/apt" "$work/repo/new"
 # The versions, as the packages give them.
 dpkg-deb -f "$work/old-dist"/userlist_*_amd64.deb Version >"$work/old.version"
