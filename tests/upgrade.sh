@@ -223,8 +223,12 @@ gpg --batch --quiet --passphrase '' --quick-gen-key 'userlist upgrade test <upgr
 key=$(gpg --with-colons --list-keys 2>>"$work/gpg.log" | awk -F: '$1 == "fpr" { print $10; exit }')
 
 step "the previous release, $(git -C "$src" log -1 --format='%h %s' "$from" | cut -c 1-60), by its own tools/release.sh"
-mkdir "$work/old" "$work/repo"
-git -C "$src" archive "$from" | tar -x -C "$work/old"
+# A clone of its own in the scratch folder, its objects borrowed, so that
+# nothing is written in this repository.
+mkdir "$work/repo"
+git clone -q --shared --no-checkout "$src" "$work/old" &&
+	git -C "$work/old" -c advice.detachedHead=false checkout -q --detach "$from" ||
+	{ echo "FAIL: upgrade: $from not checked out"; exit 1; }
 sh "$work/old/tools/release.sh" "$work/old-dist" release aarch64 armhf >"$work/release.log" 2>&1 ||
 	{ tail -n 30 "$work/release.log"; echo "FAIL: upgrade: the previous release"; exit 1; }
 # Its repository, made by this tree's tools/release.sh --sign from the
