@@ -82,7 +82,7 @@ if [ "${1-}" = --system ]; then
 
 	mount -t proc proc "$root/proc"
 	# The machine's name, as Debian's installer gives it, which sudo looks up.
-	echo "127.0.1.1 $(hostname)" >>"$root/etc/hosts"
+	echo "127.0.1.1 $(uname -n)" >>"$root/etc/hosts"
 	# The system knows no repository but the board's, so that apt upgrade
 	# brings nothing but userlist, whatever Debian has published since the
 	# base system was made. The operator answers apt's question with yes.
@@ -168,8 +168,19 @@ if [ -z "${USERLIST_UPGRADE_WORK-}" ]; then
 	work=$(mktemp -d "${TMPDIR:-/var/tmp}/upgrade.XXXXXX")
 	setsid sh -c 'while kill -0 "$1" 2>/dev/null; do sleep 1; done; sleep 1; rm -rf "$2"' \
 		sh $$ "$work" </dev/null >/dev/null 2>&1 &
-	exec env USERLIST_UPGRADE_WORK="$work" unshare --mount --pid --kill-child --mount-proc \
-		--propagation private sh "$0" "$@"
+	USERLIST_UPGRADE_WORK=$work unshare --mount --pid --kill-child --mount-proc \
+		--propagation private sh "$0" "$@" &
+	inner=$!
+	# unshare ignores SIGINT and SIGTERM as it waits: they go on to the
+	# run in the namespace, whose trap ends it.
+	trap 'kill -TERM $(ps -o pid= --ppid "$inner") 2>/dev/null || true' INT TERM HUP
+	status=0
+	wait "$inner" || status=$?
+	while kill -0 "$inner" 2>/dev/null; do
+		status=0
+		wait "$inner" || status=$?
+	done
+	exit "$status"
 fi
 work=$USERLIST_UPGRADE_WORK
 unset USERLIST_UPGRADE_WORK
