@@ -104,10 +104,10 @@ if [ "${1-}" = --system ]; then
 	listed "$work/old/examples/listing.txt"
 
 	if [ "$tamper" = yes ]; then
-		# Each repository changed after signing, with the one that was
-		# signed for it: apt refuses it, and userlist stays as it was.
-		# An index whose signature fails is reported, by gpgv as BADSIG,
-		# by sqv as manipulated, and apt keeps the indexes it had.
+		# Each repository changed after signing: apt refuses it, and
+		# userlist stays as it was. An index whose signature fails is
+		# reported, by gpgv as BADSIG, by sqv as manipulated, and apt
+		# keeps the indexes it had.
 		for bad in inrelease release; do
 			step "$bad edited after signing: apt update refuses it"
 			serve "bad-$bad"
@@ -166,7 +166,8 @@ if [ -z "${USERLIST_UPGRADE_WORK-}" ]; then
 		command -v $tool >/dev/null || { echo "upgrade.sh: needs $tool" >&2; exit 1; }
 	done
 	work=$(mktemp -d "${TMPDIR:-/var/tmp}/upgrade.XXXXXX")
-	setsid sh -c 'while kill -0 "$1" 2>/dev/null; do sleep 1; done; sleep 1; rm -rf "$2"' \
+	setsid sh -c 'while kill -0 "$1" 2>/dev/null; do sleep 1; done; sleep 1
+		[ ! -f "$2/partial" ] || xargs rm -f <"$2/partial"; rm -rf "$2"' \
 		sh $$ "$work" </dev/null >/dev/null 2>&1 &
 	USERLIST_UPGRADE_WORK=$work unshare --mount --pid --kill-child --mount-proc \
 		--propagation private sh "$0" "$@" &
@@ -200,6 +201,7 @@ cleanup() {
 	for s in $systems; do
 		[ ! -d "$work/${s%%:*}/debootstrap" ] || keep_archives "$work/${s%%:*}/debootstrap" "$cache/debootstrap"
 	done
+	[ ! -f "$work/partial" ] || xargs rm -f <"$work/partial"
 	rm -rf "$work"
 }
 trap cleanup EXIT
@@ -340,26 +342,38 @@ system() {
 	own_archives "$cache/debootstrap" "$dir/debootstrap"
 	if [ ! -f "$base" ]; then
 		echo "== upgrade $name: debootstrap --variant=minbase --include=sudo --arch=$arch $release"
-		if [ "$arch" = amd64 ]; then
-			debootstrap --variant=minbase --include=sudo --arch="$arch" --cache-dir="$dir/debootstrap" \
-				"$release" "$root" "$url" "$(debootstrap_script "$release")" >"$dir/debootstrap.log" 2>&1
-		else
-			# The first stage runs nothing of ARCH; the second runs in
-			# the namespace, told it is in a container, as it may make
-			# no device there (the first made them).
-			debootstrap --foreign --variant=minbase --include=sudo --arch="$arch" \
-				--cache-dir="$dir/debootstrap" "$release" "$root" "$url" \
-				"$(debootstrap_script "$release")" >"$dir/debootstrap.log" 2>&1 &&
-				sh "$src/tests/binfmt.sh" "$qemu" env container=lxc chroot "$root" \
-					/debootstrap/debootstrap --second-stage >>"$dir/debootstrap.log" 2>&1
-		fi || { tail -n 20 "$dir/debootstrap.log"; echo "FAIL: upgrade $name: debootstrap"; return 1; }
-		# Kept for the next run, whole or not at all.
-		made=$(mktemp "$base.XXXXXX")
-		tar -C "$root" -cf "$made" . && mv "$made" "$base"
+		made=no
+		for try in 1 2; do
+			# What the mirror failed to give is asked for once more.
+			[ $try = 1 ] || grep -q "Couldn't download" "$dir/debootstrap.log" || break
+			rm -rf "$root" && mkdir "$root"
+			if [ "$arch" = amd64 ]; then
+				debootstrap --variant=minbase --include=sudo --arch="$arch" --cache-dir="$dir/debootstrap" \
+					"$release" "$root" "$url" "$(debootstrap_script "$release")" \
+					>"$dir/debootstrap.log" 2>&1 && made=yes
+			else
+				# The first stage runs nothing of ARCH; the second runs in
+				# the namespace, told it is in a container, as it may make
+				# no device there (the first made them).
+				debootstrap --foreign --variant=minbase --include=sudo --arch="$arch" \
+					--cache-dir="$dir/debootstrap" "$release" "$root" "$url" \
+					"$(debootstrap_script "$release")" >"$dir/debootstrap.log" 2>&1 &&
+					sh "$src/tests/binfmt.sh" "$qemu" env container=lxc chroot "$root" \
+						/debootstrap/debootstrap --second-stage >>"$dir/debootstrap.log" 2>&1 && made=yes
+			fi
+			[ $made = no ] || break
+		done
+		[ $made = yes ] || { tail -n 20 "$dir/debootstrap.log"; echo "FAIL: upgrade $name: debootstrap"; return 1; }
+		# Kept for the next run, whole or not at all: a part made by a run
+		# cut off is taken away with its scratch folder.
+		part=$(mktemp "$base.XXXXXX")
+		echo "$part" >>"$work/partial"
+		tar -C "$root" -cf "$part" . && mv "$part" "$base"
 		rm -rf "$root" && mkdir "$root"
 		echo "== upgrade $name: debootstrap took $(($(date +%s) - started)) s"
 	fi
-	cp "$base" "$dir/base.tar"
+	# The run's own link, as another run may put a new one in its place.
+	ln "$base" "$dir/base.tar" 2>/dev/null || cp "$base" "$dir/base.tar"
 	tar -C "$root" -xf "$dir/base.tar"
 	echo "== upgrade $name: Debian $(cat "$root/etc/debian_version") for $arch"
 	if [ "$arch" = amd64 ]; then
