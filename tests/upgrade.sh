@@ -8,9 +8,11 @@
 #
 # The previous release is built from its own commit by its own
 # tools/release.sh (COMMIT, or by default the newest commit on the first-
-# parent line whose CMakeLists.txt gives another version than this tree's),
-# and put in a repository signed as this tree's tools/release.sh --sign
-# signs its own, with a key made for the run and never kept. On a fresh
+# parent line whose CMakeLists.txt gives another version than this tree's);
+# its repository is made by this tree's tools/release.sh --sign run on the
+# previous tree, whose packages must be those of its own tools byte for
+# byte, so that both repositories are made one way, signed with a key made
+# for the run and never kept. On a fresh
 # minimal Debian 12 and Debian 13 for amd64, a Debian 13 for arm64 and a
 # Debian 12 for armhf (their programs run by qemu), an operator (sysop,
 # with sudo, logged in) adds the repository as the README has it,
