@@ -396,7 +396,7 @@ for s in $systems; do
 	case $3:$foreign in
 	amd64:* | *:yes) ;;
 	*)
-		echo "== upgrade $1: not run: $foreign"
+		echo "not run: upgrade on $1: $foreign"
 		continue
 		;;
 	esac
