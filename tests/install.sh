@@ -6,8 +6,9 @@
 set -eu
 build=$1
 shift
-prefix=$(mktemp -d)
-trap 'rm -rf "$prefix"' EXIT
+. "$(dirname "$0")/scratch.sh"
+scratch_start
+prefix=$scratch/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 got=$(cd "$prefix" && find . -type f | sort)
 want=$(printf './%s\n' "$@" | sort)

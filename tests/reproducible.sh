@@ -8,8 +8,9 @@
 #	reproducible.sh TARGET...
 set -eu
 src=$(cd "$(dirname "$0")/.." && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/scratch.sh"
+scratch_start
+work=$scratch
 for copy in a b/deeper; do
 	mkdir -p "$work/$copy" && git clone -q "$src" "$work/$copy/userlist"
 done
