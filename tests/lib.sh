@@ -6,6 +6,9 @@
 # both; USERLIST_WRAP is a command that each run of userlist goes through
 # instead (valgrind, say, with --log-fd=9), on a binary that runs here.
 set -u
+# The script marked as the run's own, with what it starts (scratch.sh).
+. "$(dirname "$0")/scratch.sh"
+scratch_mark "$@"
 # What the tool and its helpers see is the script's, not its caller's: the
 # C locale unless a case sets another, as a UTF-8 one changes what a
 # terminal shows; no code page setting unless a case sets one; and a plain
@@ -25,7 +28,6 @@ listing=$src/examples/listing.txt
 # The script's name, for its closing line; its cases (see begin).
 lib_script=$(basename "$0" .sh) lib_cases=0 lib_case='' lib_summed=no name=''
 # The scratch folder, which goes with the run however it ends.
-. "$(dirname "$0")/scratch.sh"
 scratch_start
 top=$scratch
 trap 'lib_exit' EXIT

@@ -9,12 +9,13 @@
 #
 #	package.sh BUILD_DIR [ARCH]
 set -eu
+. "$(dirname "$0")/scratch.sh"
+scratch_mark "$@"
+scratch_start
 build=$(cd "$1" && pwd)
 arch=${2:-$(dpkg --print-architecture)}
 (cd "$build" && rm -f ./*.deb && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/*.deb)
-. "$(dirname "$0")/scratch.sh"
-scratch_start
 root=$scratch/root
 mkdir "$root"
 dpkg-deb -x "$deb" "$root"

@@ -7,9 +7,10 @@
 #
 #	reproducible.sh TARGET...
 set -eu
-src=$(cd "$(dirname "$0")/.." && pwd)
 . "$(dirname "$0")/scratch.sh"
+scratch_mark "$@"
 scratch_start
+src=$(cd "$(dirname "$0")/.." && pwd)
 work=$scratch
 for copy in a b/deeper; do
 	mkdir -p "$work/$copy" && git clone -q "$src" "$work/$copy/userlist"
