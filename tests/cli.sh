@@ -37,14 +37,14 @@ expect 0
 
 start "example file is what the generator makes"
 mkuserbbs >got.out
-cmp -s got.out "$src/examples/USER.BBS" && passed=$((passed + 1)) || fail "examples/USER.BBS is stale"
+cmp -s got.out "$src/examples/USER.BBS" && pass || fail "examples/USER.BBS is stale"
 
 # The generator's bytes are the same on every system: its records are
 # binary, whatever the platform's line end.
 start "generator writes the same bytes everywhere"
 mkuserbbs -n 1000 -c 12 -t 17 | sha256sum >got.sum
 echo "75744aa5beb9ff21fb662bb44aed29a46d0d4d8e325fcb351898e24989699f30  -" >want.sum
-cmp -s got.sum want.sum && passed=$((passed + 1)) || fail "the generator's bytes differ"
+cmp -s got.sum want.sum && pass || fail "the generator's bytes differ"
 
 start "200 records"
 mkuserbbs -n 200 >USER.BBS
@@ -525,7 +525,7 @@ if can_unshare; then
 		fail "no report of the failed write"
 		od -c got.err | head -5
 	else
-		passed=$((passed + 1))
+		pass
 	fi
 fi
 

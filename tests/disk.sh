@@ -19,7 +19,7 @@
 # where the user is root, as a kernel lets anyone mount FUSE there. Not
 # under wine, whose server, outside, opens the files: there, and where no
 # namespace may be had, the mount is the machine's, undone at the end or,
-# should the run be killed, by lib.sh's watcher once it has gone.
+# should the run be killed, by the scratch folder's watcher (scratch.sh).
 case $1 in *.exe) USERLIST_DISK_ALONE=no ;; esac
 if [ -z "${USERLIST_DISK_ALONE-}" ]; then
 	if [ "$(id -u)" = 0 ]; then alone="unshare --mount"; else alone="unshare --user --map-root-user --mount"; fi
@@ -42,16 +42,14 @@ cleanup() {
 }
 cases=$top/cases
 mkdir "$cases"
-count=0
 
-# lay_out NAME: a new case folder, the current one, for its fixture and
-# what is expected.
+# lay_out NAME: a new case, begun, and its folder, the current one, for its
+# fixture and what is expected. A set-up that fails is the case's failure,
+# and the case is not run: its folder has no command.
 lay_out() {
-	count=$((count + 1))
-	dir=$cases/$count
-	mkdir "$dir" && cd "$dir" || exit 1
-	name=$1
-	printf '%s\n' "$1" >name
+	begin "$1"
+	dir=$cases/$lib_case
+	mkdir "$dir" && cd "$dir" || { fail "no folder for the case"; cd "$cases" || exit 1; }
 	: >want.out
 	: >want.err
 }
@@ -76,11 +74,20 @@ fault() {
 	code=$2 records=$3 trail=$4 fail_at=$5 capacity=$6 level=${7-}
 	rec_len=$((code == 0 ? 180 : code * 20))
 	# Cases of one layout share one run of the generator: under wine on a
-	# busy machine, each start of a program costs seconds.
-	made=$top/fixture.$code.$records.$trail
-	[ -f "$made" ] || mkuserbbs -c "$code" -n "$records" -t "$trail" >"$made" || rm -f "$made"
-	if [ -f "$made" ]; then cp "$made" fixture; else : >generator.failed; fi
-	cp fixture before
+	# busy machine, each start of a program costs seconds. A layout whose
+	# run failed fails each of its cases.
+	layout=$top/fixture.$code.$records.$trail
+	if [ ! -f "$layout" ] && [ ! -f "$layout.failed" ]; then
+		mkuserbbs -c "$code" -n "$records" -t "$trail" >"$layout.new" &&
+			mv "$layout.new" "$layout" || : >"$layout.failed"
+	elif [ -f "$layout.failed" ]; then
+		fail "the generator failed for this layout, so the case's user file is not made"
+	fi
+	if [ ! -f "$layout" ] || ! cp "$layout" fixture || ! cp fixture before; then
+		case_failed || fail "the case's user file is not made"
+		rm -f fixture
+		return
+	fi
 	size=$((records * rec_len + trail))
 	# The records of whole chunks before the one the fault lies in are
 	# listed; the report names the record that holds the faulty byte.
@@ -128,23 +135,34 @@ fault "fault at byte 161, one record a read"	9	300	0	161			1
 # file offsets: a sparse file of zeros, users of level 0, with a user of
 # level 3 before the fault and one after it.
 lay_out "fault past 2^31 bytes"
-mkuserbbs -n 1 >fixture || : >generator.failed
 fail_at=$(((1 << 31) + 1000))
 # The user after the fault is not listed.
-far fixture $((fail_at / 180 + 3)) && : >want.out
-far fixture $((fail_at / 180 - 150))
-truncate -s $((fail_at + 100000)) fixture
-read_error $((fail_at / 180 + 1))
-on_disk "$fail_at" 1 "$userlist" w
+if mkuserbbs -n 1 >fixture && far fixture $((fail_at / 180 + 3)) && : >want.out &&
+	far fixture $((fail_at / 180 - 150)) && truncate -s $((fail_at + 100000)) fixture; then
+	read_error $((fail_at / 180 + 1))
+	on_disk "$fail_at" 1 "$userlist" w
+else
+	case_failed || fail "the case's user file is not made"
+	rm -f fixture
+fi
 
 # A read that fails while standard output refuses every write: the lines
 # held are written out first, so the write's report comes before the
 # read's.
 lay_out "fault with standard output full"
-mkuserbbs -n 2100 >fixture || : >generator.failed
-write_error
-read_error 151
-USERLIST_OUT=/dev/full on_disk 27007 1 "$userlist"
+if mkuserbbs -n 2100 >fixture; then
+	write_error
+	read_error 151
+	USERLIST_OUT=/dev/full on_disk 27007 1 "$userlist"
+else
+	rm -f fixture
+fi
+
+# The disk serves the cases laid out whole, with a fixture and a command;
+# it is ready once the last of them is there.
+last=
+for i in $(seq "$lib_cases"); do [ ! -f "$cases/$i/command" ] || last=$i; done
+[ -n "$last" ] || { summary disk; exit; }
 
 # One mount for every case, ready when each case's file is there.
 mkdir "$top/disk"
@@ -152,26 +170,29 @@ mkdir "$top/disk"
 disk=$!
 ready=no
 for _ in $(seq 600); do
-	[ -f "$top/disk/$count/USER.BBS" ] && ready=yes && break
+	[ -f "$top/disk/$last/USER.BBS" ] && ready=yes && break
 	kill -0 $disk 2>/dev/null || break
 	sleep 0.1
 done
 if [ $ready = no ] && ! kill -0 $disk 2>/dev/null && { wait $disk; [ $? = 3 ]; }; then
 	lack_all "a FUSE mount (refused here: $(head -n 1 "$top/faultfs.out"))"
 elif [ $ready = no ]; then
-	name="the failing disk"
-	fail "cannot be mounted: $(cat "$top/faultfs.out")"
+	cat "$top/faultfs.out"
+	for i in $(seq "$lib_cases"); do
+		resume "$i"
+		fail "not run: the failing disk cannot be mounted"
+	done
 	summary disk
 	exit
 fi
 mounted=$top/disk
 
-for i in $(seq "$count"); do
+for i in $(seq "$lib_cases"); do
+	resume "$i"
+	# A case whose set-up failed has its failure already.
+	[ -f "$cases/$i/command" ] || { case_failed || fail "laid out without a command"; continue; }
 	cd "$cases/$i" || exit 1
-	name=$(cat name)
 	out=$(cat out)
-	# Its failure is already reported.
-	[ ! -f generator.failed ] || continue
 	for try in 1 2 3; do
 		# Each run has a minute, a hundred times what it takes, so that
 		# one that hangs is named with what the disk gave it.
@@ -183,10 +204,9 @@ for i in $(seq "$count"); do
 		not_started && [ -z "$out" ] && [ $try != 3 ] || break
 		echo "note: $name: wine did not start the tool; started again"
 	done
-	before_case=$failed
 	expect "$(cat want.status)" ${out:+err}
 	# What the disk gave, for a case that went wrong.
-	[ "$failed" = "$before_case" ] || sed 's/^/	disk: /' reads.log 2>/dev/null | tail -n 12
+	! case_failed || sed 's/^/	disk: /' reads.log 2>/dev/null | tail -n 12
 	[ ! -s disk.log ] || fail "the user file was written: $(cat disk.log)"
 	[ ! -f before ] || cmp -s fixture before || fail "the fixture changed"
 done

@@ -29,16 +29,18 @@ cases=0
 
 crlf() { sed 's/$/\r/'; }
 
-# dos_case NAME RUN_ARGS...: a new case folder, the current one, whose
-# command in the session is RUN.COM with RUN_ARGS; want.out and want.err are
-# written without CRs, and the run's status is expected to be 0.
+# dos_case NAME RUN_ARGS...: a new case, begun, and its folder, the current
+# one, whose command in the session is RUN.COM with RUN_ARGS; want.out and
+# want.err are written without CRs, and the run's status is expected to be
+# 0.
 dos_case() {
 	cases=$((cases + 1))
-	name=$1
+	begin "$1"
 	shift
 	dir=$drive/C$cases
-	mkdir "$dir" && cd "$dir" || exit 1
+	mkdir "$dir" && cd "$dir" || { fail "no folder for the case"; exit 1; }
 	printf '%s\n' "$name" >name.host
+	echo "$lib_case" >case.host
 	echo 0 >status.host
 	: >want.out
 	: >want.err
@@ -292,7 +294,7 @@ if [ -x "$mkfs" ] && "$mkfs" -C "$top/full.img" 360 >/dev/null; then
 	printf '\nFile I/O Error!\n\tError writing standard output\n' >want.err
 	echo 1 >status.host
 else
-	name="standard output on a full drive"
+	begin "standard output on a full drive"
 	lack "mkfs.fat (dosfstools)"
 fi
 
@@ -336,7 +338,7 @@ end
 # of a file on a folder of the host, but gives a file that its user may not
 # write as one that cannot be opened for writing.
 dos_case "user file that may not be written" '\USERLIST.COM'
-readonly_dir=$dir
+readonly_dir=$dir readonly_case=$lib_case
 cp "$src/examples/USER.BBS" . && chmod 444 USER.BBS
 open_error
 echo 1 >status.host
@@ -364,7 +366,7 @@ if [ -n "$as_other" ]; then
 	chown 0:0 "$readonly_dir/USER.BBS"
 fi
 $as_other sh -c "test ! -w '$readonly_dir/USER.BBS'" ||
-	fail "cannot run DOSBox as a user who may not write USER.BBS"
+	{ resume "$readonly_case"; fail "cannot run DOSBox as a user who may not write USER.BBS"; }
 
 # session FIRST: DOSBox runs the cases from FIRST on, in the background.
 session() {
@@ -403,7 +405,7 @@ wait $box
 
 for i in $(seq "$cases"); do
 	cd "$drive/C$i" || exit 1
-	name=$(cat name.host)
+	resume "$(cat case.host)"
 	if [ -f TIMEOUT.host ]; then
 		fail "did not finish: $(cat TIMEOUT.host)"
 		continue

@@ -4,10 +4,12 @@
 #
 #	install.sh BUILD_DIR FILE...
 set -eu
+. "$(dirname "$0")/scratch.sh"
+scratch_mark "$@"
+scratch_start
 build=$1
 shift
-prefix=$(mktemp -d)
-trap 'rm -rf "$prefix"' EXIT
+prefix=$scratch/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 got=$(cd "$prefix" && find . -type f | sort)
 want=$(printf './%s\n' "$@" | sort)

@@ -6,6 +6,9 @@
 # both; USERLIST_WRAP is a command that each run of userlist goes through
 # instead (valgrind, say, with --log-fd=9), on a binary that runs here.
 set -u
+# The script marked as the run's own, with what it starts (scratch.sh).
+. "$(dirname "$0")/scratch.sh"
+scratch_mark "$@"
 # What the tool and its helpers see is the script's, not its caller's: the
 # C locale unless a case sets another, as a UTF-8 one changes what a
 # terminal shows; no code page setting unless a case sets one; and a plain
@@ -22,20 +25,16 @@ abs() { (cd "$(dirname "$1")" && printf '%s/%s' "$(pwd)" "$(basename "$1")"); }
 userlist=$(abs "$1") mkuserbbs_bin=$(abs "$2") src=$(cd "$3" && pwd)
 listing=$src/examples/listing.txt
 
-top=$(mktemp -d) || exit 1
-trap 'cleanup' EXIT
-cleanup() { rm -rf "$top"; }
-# A run that is killed (ctest's timeout) runs no trap: a watcher outside
-# its process group undoes any mount in the scratch folder and takes the
-# folder away once the script has gone.
-setsid sh -c 'while kill -0 "$1" 2>/dev/null; do sleep 1; done
-	for m in $(awk -v top="$2/" "index(\$2, top) == 1 { print \$2 }" /proc/mounts); do
-		umount -l "$m" 2>/dev/null || fusermount3 -uz "$m" 2>/dev/null
-	done
-	rm -rf "$2"' sh $$ "$top" </dev/null >/dev/null 2>&1 9>&- &
+# The script's name, for its closing line; its cases (see begin).
+lib_script=$(basename "$0" .sh) lib_cases=0 lib_case='' lib_summed=no name=''
+# The scratch folder, which goes with the run however it ends.
+scratch_start
+top=$scratch
+trap 'lib_exit' EXIT
 chmod 755 "$top"
 case $userlist in *.exe) windows=yes ;; *) windows=no ;; esac
-passed=0 failed=0 skipped=0
+verdicts=$top/.verdicts
+mkdir "$verdicts" || exit 1
 
 # mkuserbbs ARGS...: the generator, making a case's file on standard output.
 # Its failure is the case's, never an empty file taken for the one meant.
@@ -45,17 +44,17 @@ passed=0 failed=0 skipped=0
 # generator never does (it says why it fails): it is started again then,
 # three times at most.
 mkuserbbs() {
-	for try in 1 2 3; do
+	for lib_try in 1 2 3; do
 		$emulator "$mkuserbbs_bin" "$@" 2>"$top/generator.err"
-		made=$?
-		[ "$made" != 0 ] || return 0
-		[ $windows = yes ] && [ "$made" = 1 ] && [ ! -s "$top/generator.err" ] &&
-			[ -f /dev/stdout ] && [ ! -s /dev/stdout ] && [ $try != 3 ] || break
-		echo "note: ${name-}: wine did not start the generator; started again" >&9
+		lib_made=$?
+		[ "$lib_made" != 0 ] || return 0
+		[ $windows = yes ] && [ "$lib_made" = 1 ] && [ ! -s "$top/generator.err" ] &&
+			[ -f /dev/stdout ] && [ ! -s /dev/stdout ] && [ $lib_try != 3 ] || break
+		echo "note: $name: wine did not start the generator; started again" >&9
 	done
 	cat "$top/generator.err" >&2
-	fail "the generator failed (status $made), so the case's user file is not made" >&9
-	return "$made"
+	fail "the generator failed (status $lib_made), so the case's user file is not made" >&9
+	return "$lib_made"
 }
 
 # not_started: whether wine did not start the tool at all (as above), which
@@ -105,8 +104,8 @@ runs_here() {
 	[ $# = 20 ] || return 1
 	[ "$6" = "$host_order" ] || return 1
 	# e_machine, in the byte order of the file's sixth byte.
-	if [ "$6" = 1 ]; then machine=$((${19} + 256 * ${20})); else machine=$((${19} * 256 + ${20})); fi
-	case $(uname -m):$5:$machine in
+	if [ "$6" = 1 ]; then lib_machine=$((${19} + 256 * ${20})); else lib_machine=$((${19} * 256 + ${20})); fi
+	case $(uname -m):$5:$lib_machine in
 	x86_64:2:62 | x86_64:1:3 | i[3-6]86:1:3 | aarch64:2:183 | arm*:1:40 | s390x:2:22 | \
 		ppc64le:2:21 | ppc64:2:21 | mips64:2:8 | riscv64:2:243) return 0 ;;
 	esac
@@ -125,31 +124,61 @@ fi
 if [ -n "${USERLIST_WRAP-}" ]; then
 	command -v "${USERLIST_WRAP%% *}" >/dev/null || lack_all "${USERLIST_WRAP%% *}"
 	(cd "$top" && $wrap "$userlist" </dev/null >/dev/null 2>wrap.err 9>&2)
-	probed=$?
-	opened=$(printf '\nFile I/O Error!\n\tError opening USER.BBS')
-	if [ $probed != 1 ] || [ "$(cat "$top/wrap.err")" != "$opened" ]; then
+	lib_probed=$?
+	lib_opened=$(printf '\nFile I/O Error!\n\tError opening USER.BBS')
+	if [ $lib_probed != 1 ] || [ "$(cat "$top/wrap.err")" != "$lib_opened" ]; then
 		# The tool ran, and the wrapper reported on it: a failure, never
 		# a skip.
 		if grep -q 'Error opening USER.BBS' "$top/wrap.err"; then
-			echo "FAIL: ${USERLIST_WRAP%% *} reports on the tool's run without a user file (status $probed):"
+			echo "FAIL: ${USERLIST_WRAP%% *} reports on the tool's run without a user file (status $lib_probed):"
 			cat "$top/wrap.err"
 			exit 1
 		fi
 		grep -m 3 . "$top/wrap.err"
-		lack_all "a ${USERLIST_WRAP%% *} that runs this binary (status $probed)"
+		lack_all "a ${USERLIST_WRAP%% *} that runs this binary (status $lib_probed)"
 	fi
 	rm -f "$top/wrap.err"
 fi
 
+# Every case ends in one verdict: begin NAME starts a case (the current
+# one, named NAME), and each of its checks says pass, fail or skip; it
+# has failed if any check failed, else is skipped if any part of it was
+# (with the reason given), else has passed if a check passed. A case with
+# none of them fails, at the summary: a set-up that stopped it short is
+# never taken for a pass, nor left out. The checks are noted in files, one
+# set a case, so that a script that lays out all its cases first and runs
+# them afterwards (resume) gives each its own.
+begin() {
+	lib_cases=$((lib_cases + 1))
+	lib_case=$lib_cases
+	name=$1
+	printf '%s\n' "$1" >"$verdicts/$lib_case"
+}
+
+# resume N: case N, begun earlier, the current one again.
+resume() {
+	lib_case=$1
+	name=$(cat "$verdicts/$1")
+}
+
+# lib_note VERDICT: the current case's check gave VERDICT; a check
+# outside any case is the whole script's.
+lib_note() { echo "$1" >>"$verdicts/${lib_case:-script}.$1"; }
+
+pass() { lib_note passed; }
+
 fail() {
-	echo "FAIL: $name: $*"
-	failed=$((failed + 1))
+	echo "FAIL: ${name:-$lib_script}: $*"
+	lib_note failed
 }
 
 skip() {
 	echo "skipped: $name: $*"
-	skipped=$((skipped + 1))
+	lib_note skipped
 }
+
+# case_failed: whether a check of the current case has failed.
+case_failed() { [ -f "$verdicts/$lib_case.failed" ]; }
 
 # unix_only WHAT: false, and the case skipped, on Windows, which lacks WHAT.
 unix_only() {
@@ -198,10 +227,13 @@ has_python() {
 }
 
 # start NAME: a new scratch folder, the current one for what follows.
+# Nothing of an earlier case's run is left for it: neither its status nor
+# its line ends.
 start() {
-	name=$1
-	dir=$top/case.$passed.$failed.$skipped
-	rm -rf "$dir" && mkdir "$dir" && chmod 755 "$dir" && cd "$dir" || exit 1
+	begin "$1"
+	status='' raw=''
+	dir=$top/case.$lib_case
+	mkdir "$dir" && chmod 755 "$dir" && cd "$dir" || { fail "no scratch folder"; exit 1; }
 	: >want.out
 	: >want.err
 }
@@ -215,21 +247,21 @@ expect() {
 		sed 's/$/\r/' want.out >want.crlf && mv want.crlf want.out
 		sed 's/$/\r/' want.err >want.crlf && mv want.crlf want.err
 	fi
-	ok=1
-	[ "$status" = "$1" ] || { fail "exit status $status, not $1"; ok=0; }
+	lib_ok=1
+	[ "$status" = "$1" ] || { fail "exit status $status, not $1"; lib_ok=0; }
 	[ "${2-out}" != out ] || cmp -s got.out want.out ||
-		{ fail "standard output differs"; diff want.out got.out | head -5; ok=0; }
+		{ fail "standard output differs"; diff want.out got.out | head -5; lib_ok=0; }
 	[ "${2-err}" != err ] || cmp -s got.err want.err ||
-		{ fail "standard error differs"; od -c got.err | head -5; ok=0; }
-	[ $ok = 0 ] || passed=$((passed + 1))
+		{ fail "standard error differs"; od -c got.err | head -5; lib_ok=0; }
+	[ $lib_ok = 0 ] || pass
 }
 
 # run ARGS...: userlist in the scratch folder, results in got.out and got.err.
 run() {
-	for try in 1 2 3; do
+	for lib_try in 1 2 3; do
 		$wrap "$userlist" "$@" >got.out 2>got.err </dev/null
 		status=$?
-		not_started && [ $try != 3 ] || break
+		not_started && [ $lib_try != 3 ] || break
 		echo "note: $name: wine did not start the tool; started again"
 	done
 }
@@ -273,8 +305,49 @@ lines() {
 	awk -v n="$1" '{ line[NR] = $0 } END { for (i = 0; i < n; i++) print line[i % NR + 1] }' "$listing"
 }
 
-# summary SCRIPT: the closing line, and the script's status.
+# summary [SCRIPT]: the verdict of every case begun, the closing line
+# (named SCRIPT, or after the script), and the script's status.
 summary() {
-	echo "$1: $passed passed, $failed failed, $skipped skipped"
+	lib_script=${1:-$lib_script}
+	passed=0 failed=0 skipped=0
+	lib_i=1
+	while [ $lib_i -le $lib_cases ]; do
+		if [ -f "$verdicts/$lib_i.failed" ]; then
+			failed=$((failed + 1))
+		elif [ -f "$verdicts/$lib_i.skipped" ]; then
+			skipped=$((skipped + 1))
+		elif [ -f "$verdicts/$lib_i.passed" ]; then
+			passed=$((passed + 1))
+		else
+			echo "FAIL: $(cat "$verdicts/$lib_i"): begun, and given no verdict"
+			failed=$((failed + 1))
+		fi
+		lib_i=$((lib_i + 1))
+	done
+	# A failure outside every case fails the script too.
+	[ ! -f "$verdicts/script.failed" ] || failed=$((failed + 1))
+	lib_summed=yes
+	echo "$lib_script: $passed passed, $failed failed, $skipped skipped"
 	[ "$failed" = 0 ]
+}
+
+# lib_exit: at the end, however the script ends. A script that stops
+# before its summary has failed, even with status 0 (a skip of the whole
+# script, status 77, excepted); the cases it left without a verdict are
+# named.
+lib_exit() {
+	lib_status=$?
+	if [ $lib_summed = no ] && [ $lib_status != 77 ]; then
+		lib_i=1
+		while [ $lib_i -le $lib_cases ]; do
+			[ -f "$verdicts/$lib_i.failed" ] || [ -f "$verdicts/$lib_i.skipped" ] ||
+				[ -f "$verdicts/$lib_i.passed" ] ||
+				echo "FAIL: $(cat "$verdicts/$lib_i"): given no verdict, as the script stopped (status $lib_status)"
+			lib_i=$((lib_i + 1))
+		done
+		echo "$lib_script: stopped before its summary (status $lib_status)"
+		[ $lib_status != 0 ] || lib_status=1
+	fi
+	cleanup
+	exit $lib_status
 }

@@ -9,12 +9,15 @@
 #
 #	package.sh BUILD_DIR [ARCH]
 set -eu
+. "$(dirname "$0")/scratch.sh"
+scratch_mark "$@"
+scratch_start
 build=$(cd "$1" && pwd)
 arch=${2:-$(dpkg --print-architecture)}
 (cd "$build" && rm -f ./*.deb && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/*.deb)
-root=$(mktemp -d)
-trap 'rm -rf "$root"' EXIT
+root=$scratch/root
+mkdir "$root"
 dpkg-deb -x "$deb" "$root"
 echo "$(basename "$deb"):"
 dpkg-deb -f "$deb" Package Version Architecture Maintainer Depends Description
@@ -34,7 +37,10 @@ cmp -s "$(dirname "$0")/../examples/USER.BBS" "$root/usr/share/doc/userlist/exam
 # NEEDED against Depends: each library's package, at the version its
 # symbols ask for.
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in $(readelf -dW "$bin" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p'); do
+# Read apart, so that a readelf that fails stops the script rather than
+# leaving no library to check.
+dynamic=$(readelf -dW "$bin")
+for lib in $(echo "$dynamic" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p'); do
 	case $lib in
 	libc.so.6)
 		newest=$(readelf -W --dyn-syms "$bin" | grep -o '@GLIBC_[0-9.]*' | sed 's/@GLIBC_//' |

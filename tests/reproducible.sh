@@ -7,9 +7,11 @@
 #
 #	reproducible.sh TARGET...
 set -eu
+. "$(dirname "$0")/scratch.sh"
+scratch_mark "$@"
+scratch_start
 src=$(cd "$(dirname "$0")/.." && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+work=$scratch
 for copy in a b/deeper; do
 	mkdir -p "$work/$copy" && git clone -q "$src" "$work/$copy/userlist"
 done
