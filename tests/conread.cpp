@@ -1,0 +1,39 @@
+// conread: runs a command line with standard output on the console, opened
+// for reading alone: a handle with a console mode, as a terminal has, on
+// which every write fails. Standard input and error are this program's.
+// Exits with the command's status. For the Windows tests, on a console.
+//
+//	conread COMMAND_LINE
+#include <cstdio>
+#include <windows.h>
+
+int main(int argc, char *argv[])
+{
+	if (argc != 2)
+		return 2;
+	SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+	HANDLE out = CreateFileA("CONOUT$", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+				 &inherit, OPEN_EXISTING, 0, nullptr);
+	DWORD mode;
+	if (out == INVALID_HANDLE_VALUE || !GetConsoleMode(out, &mode)) {
+		std::fprintf(stderr, "conread: no console to open: error %lu\n", GetLastError());
+		return 2;
+	}
+	STARTUPINFOA si{};
+	si.cb = sizeof si;
+	si.dwFlags = STARTF_USESTDHANDLES;
+	si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+	si.hStdOutput = out;
+	si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+	PROCESS_INFORMATION pi;
+	if (!CreateProcessA(nullptr, argv[1], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
+			    &pi)) {
+		std::fprintf(stderr, "conread: cannot start %s: error %lu\n", argv[1],
+			     GetLastError());
+		return 2;
+	}
+	WaitForSingleObject(pi.hProcess, INFINITE);
+	DWORD status = 2;
+	GetExitCodeProcess(pi.hProcess, &status);
+	return static_cast<int>(status);
+}
