@@ -18,12 +18,13 @@ scratch_start
 export TMPDIR="$scratch"
 victim=$scratch/victim.sh
 cat >"$victim" <<EOF
+echo \$\$ >"\$1.pid"
 scratch_lib='$tests/scratch.sh'
 . "\$scratch_lib"
 scratch_mark "\$@"
 scratch_start
 echo "\$scratch" >"\$1.new" && mv "\$1.new" "\$1"
-(while :; do : >"\$scratch/busy"; sleep 0.1; done) &
+(for _ in \$(seq 1000); do : >"\$scratch/busy"; sleep 0.1; done) &
 sleep 100 &
 wait
 EOF
@@ -40,13 +41,19 @@ tree() {
 # cut_off WAY: the script started, and cut off in WAY once its folder is
 # there.
 cut_off() {
-	rm -f "$scratch/folder" "$scratch/folder.id"
+	rm -f "$scratch/folder" "$scratch/folder.id" "$scratch/folder.pid"
 	# The cut comes from the background, once the script has written its
 	# folder's name; the script runs in the foreground, so that SIGINT
 	# reaches it (a command started in the background ignores it), in a
 	# session and process group of its own.
 	(
-		for _ in $(seq 100); do [ -s "$scratch/folder" ] && break; sleep 0.1; done
+		# A busy machine may take its time; a script that never gets
+		# there is ended, and the case fails.
+		for _ in $(seq 600); do [ -s "$scratch/folder" ] && break; sleep 0.1; done
+		if [ ! -s "$scratch/folder" ]; then
+			kill -KILL -"$(cat "$scratch/folder.pid")"
+			exit 1
+		fi
 		cp "$(cat "$scratch/folder")/.owner" "$scratch/folder.id"
 		pid=$(cut -d' ' -f1 "$scratch/folder.id")
 		case $1 in
@@ -62,7 +69,11 @@ cut_off() {
 	) &
 	cutter=$!
 	setsid sh "$victim" "$scratch/folder" 2>/dev/null
-	wait "$cutter"
+	if ! wait "$cutter"; then
+		echo "FAIL: cut off by $1: the script made no scratch folder within a minute"
+		failed=$((failed + 1))
+		return
+	fi
 	folder=$(cat "$scratch/folder")
 	id=$(cat "$scratch/folder.id")
 	for _ in $(seq 100); do
