@@ -120,6 +120,7 @@ else
 	else
 		fail "cannot run as a user who may not write USER.BBS"
 	fi
+	[ $windows = no ] || [ -z "$as_other" ] || forget_prefix "$dir/home/wine" $as_user
 fi
 
 # A closed standard stream must never become the user file. Under wine a
@@ -846,12 +847,12 @@ elif can_unshare && has_python; then
 	python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' "$dir/null"
 	cp "$src/examples/USER.BBS" . && cp "$listing" want.out
 	end
-	WINEPREFIX=$dir/wine wineboot --init >/dev/null 2>&1
-	WINEPREFIX=$dir/wine wineserver -w
+	WINEPREFIX=$dir/wine env -u TMPDIR wineboot --init >/dev/null 2>&1
+	WINEPREFIX=$dir/wine env -u TMPDIR wineserver -w
 	WINEPREFIX=$dir/wine unshare -m sh -c 'mount --bind "$0" /dev/null && exec "$@"' "$dir/null" \
 		$wrap "$userlist" >got.out 2>got.err </dev/null
 	status=$?
-	WINEPREFIX=$dir/wine wineserver -k
+	forget_prefix "$dir/wine"
 	expect 0
 fi
 

@@ -274,6 +274,23 @@ open_error() {
 	printf '\nFile I/O Error!\n\tError opening USER.BBS\n' >>want.err
 }
 
+# forget_prefix PREFIX [RUN...]: the wine server of a case's own prefix
+# ended, through RUN (by default env -u TMPDIR WINEPREFIX=PREFIX, as the
+# emulator runs wine), and its folder under /tmp, which holds the server's
+# lock after it has gone, taken away; Debian's wine names that folder in
+# the prefix's file "wineserver".
+forget_prefix() {
+	lib_prefix=$1
+	shift
+	[ $# -gt 0 ] || set -- env -u TMPDIR WINEPREFIX="$lib_prefix"
+	"$@" wineserver -k 2>/dev/null
+	"$@" wineserver -w 2>/dev/null
+	lib_server=$(cat "$lib_prefix/wineserver" 2>/dev/null) && [ -n "$lib_server" ] || return 0
+	rm -f /tmp/"$lib_server"/server-*/lock
+	rmdir /tmp/"$lib_server"/server-* /tmp/"$lib_server" 2>/dev/null
+	return 0
+}
+
 null_error() {
 	printf '\nFile I/O Error!\n\tError opening /dev/null\n' >>want.err
 }

@@ -81,11 +81,17 @@ scratch_watch() {
 scratch_sweep() {
 	for scratch_d in "${TMPDIR:-/tmp}"/userlist-test.*; do
 		[ -O "$scratch_d" ] && [ -f "$scratch_d/.owner" ] || continue
+		# An identity is two numbers; one being written is not yet.
 		scratch_owner=$(cat "$scratch_d/.owner")
+		scratch_watcher=$(cat "$scratch_d/.watcher" 2>/dev/null) || scratch_watcher="0 0"
+		case "$scratch_owner $scratch_watcher" in
+		*[!0-9\ ]* | "") continue ;;
+		esac
+		[ "$(echo $scratch_owner | wc -w) $(echo $scratch_watcher | wc -w)" = "2 2" ] || continue
 		# shellcheck disable=SC2086
 		! scratch_alive $scratch_owner || continue
-		# shellcheck disable=SC2046
-		[ ! -f "$scratch_d/.watcher" ] || ! scratch_alive $(cat "$scratch_d/.watcher") || continue
+		# shellcheck disable=SC2086
+		! scratch_alive $scratch_watcher || continue
 		# shellcheck disable=SC2046
 		kill -KILL $(scratch_left "$scratch_owner") 2>/dev/null
 		scratch_undo "$scratch_d"
@@ -95,7 +101,7 @@ scratch_sweep() {
 scratch_start() {
 	scratch_sweep
 	scratch=$(mktemp -d "${TMPDIR:-/tmp}/userlist-test.XXXXXXXX") || exit 1
-	scratch_id $$ >"$scratch/.owner"
+	scratch_id $$ >"$scratch/.owner.new" && mv "$scratch/.owner.new" "$scratch/.owner"
 	trap 'cleanup' EXIT
 	trap 'exit 129' HUP
 	trap 'exit 130' INT
