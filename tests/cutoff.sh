@@ -59,13 +59,18 @@ cut_off() {
 		case $1 in
 		tree)
 			pids=$(tree "$pid")
+			# One may end between the look and the kill (a sleep of
+			# the loop): the others are stopped and killed all the same.
 			# shellcheck disable=SC2086
-			kill -STOP $pids && kill -KILL $pids
+			kill -STOP $pids 2>/dev/null
+			# shellcheck disable=SC2086
+			kill -KILL $pids 2>/dev/null
 			;;
 		kill) kill -KILL "$pid" ;;
 		term) kill -TERM "$pid" ;;
 		ctrl-c) kill -INT -"$pid" ;;
 		esac
+		exit 0
 	) &
 	cutter=$!
 	setsid sh "$victim" "$scratch/folder" 2>/dev/null
