@@ -13,7 +13,12 @@ case $(dpkg-deb -f "$1" Maintainer) in
 *@localhost*) allowed=bogus-mail-host,bogus-mail-host-in-debian-changelog ;;
 esac
 status=0
-out=$(lintian --no-cfg ${allowed:+--suppress-tags "$allowed"} "$1" 2>&1) || status=$?
+# lintian leaves files of its own (mldbm-*) in TMPDIR: a folder of the
+# run's own takes them away.
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/lintian.XXXXXX")
+trap 'rm -rf "$tmp"' EXIT
+trap 'exit 1' INT TERM HUP
+out=$(TMPDIR=$tmp lintian --no-cfg ${allowed:+--suppress-tags "$allowed"} "$1" 2>&1) || status=$?
 tags=$(printf '%s\n' "$out" | grep -v -e 'running with root privileges is not recommended' -e '^$' || true)
 [ -z "$tags" ] || echo "$tags"
 [ $status = 0 ] || echo "lintian.sh: lintian ended with status $status"
