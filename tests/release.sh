@@ -111,6 +111,7 @@ $dist dos amd64 nosuch|no such target: nosuch (presets: release .* by architectu
 --sign|--sign needs a KEY
 $work/file dos|$work/file is not a directory
 --sign nobody@example.invalid $dist dos|gpg has no secret key for nobody@example.invalid
+arm64 dos|arm64 is a target: name the folder first
 END
 # A folder that may not be written: by mode, for anyone but root, and on a
 # read-only mount, for root too.
