@@ -135,6 +135,14 @@ else
 	echo "not run: $case: a read-only mount for root ($ns is refused here)"
 fi
 
+# Its reader gone (release.sh | head), the run ends at its next line, and
+# takes away the folders it made for DIR and its scratch folder.
+case="a run cut off by its reader"
+mkdir "$work/cut-tmp"
+(cd "$tree" && TMPDIR=$work/cut-tmp sh tools/release.sh "$work/cut/new" dos amd64 | true) 2>"$work/out"
+[ ! -e "$work/cut" ] || fail "left $(cd "$work" && find cut | tr '\n' ' ')"
+[ -z "$(ls -A "$work/cut-tmp")" ] || fail "left its scratch folder"
+
 case="a tree that is not its commit"
 before=$(state "$dist")
 echo stray >"$tree/stray.txt"

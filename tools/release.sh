@@ -109,7 +109,9 @@ targets=${targets:-$presets}
 case $out in /*) ;; *) out=$(pwd)/$out ;; esac
 [ ! -e "$out" ] || [ -d "$out" ] || usage "$out is not a directory"
 parent=$out
+top=
 while [ ! -e "$parent" ] && [ ! -L "$parent" ]; do
+	top=$parent
 	parent=$(dirname "$parent")
 done
 [ -d "$parent" ] || usage "$parent is not a directory, so $out cannot be made"
@@ -123,10 +125,19 @@ finished=no
 cleanup() {
 	rm -rf "$work"
 	[ -z "$stage" ] || rm -rf "$stage"
-	[ $finished = yes ] || [ $made_out = no ] || rmdir "$out" 2>/dev/null || true
+	# The folders made for DIR, up to the first that was there: each
+	# taken away if it is still empty.
+	if [ $finished = no ] && [ $made_out = yes ]; then
+		dir=$out
+		while rmdir "$dir" 2>/dev/null && [ "$dir" != "$top" ]; do
+			dir=$(dirname "$dir")
+		done
+	fi
 }
 trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
+# PIPE too: a reader that goes, as "release.sh | head" has it, ends the
+# run at its next line, which no trap would clean up after.
+trap 'exit 1' INT TERM HUP PIPE
 
 # The commit and the state of the tree, which BUILDINFO records: a tree
 # that is not its commit, or whose commit git cannot read (so that the
