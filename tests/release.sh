@@ -45,11 +45,12 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
 # A run that is killed (ctest's timeout) runs no trap: a watcher outside
-# its process group stops the agent and takes the folders away once the
-# script has gone.
-setsid sh -c 'while kill -0 "$1" 2>/dev/null; do sleep 1; done
+# its process group, and out of its tree at once (setsid -f), which
+# ctest's timeout kills whole, stops the agent and takes the folders away
+# once the script has gone.
+setsid -f sh -c 'while kill -0 "$1" 2>/dev/null; do sleep 1; done
 	GNUPGHOME=$3 gpgconf --kill gpg-agent; rm -rf "$2" "$3"' sh $$ "$work" "$keys" \
-	</dev/null >/dev/null 2>&1 &
+	</dev/null >/dev/null 2>&1
 chmod 755 "$work"
 # release.sh's own scratch folders in the test's.
 export TMPDIR=$work
