@@ -189,6 +189,9 @@ if [ -z "${USERLIST_UPGRADE_WORK-}" ]; then
 fi
 work=$USERLIST_UPGRADE_WORK
 unset USERLIST_UPGRADE_WORK
+# The folders that the scripts run here make in TMPDIR (binfmt.sh's), in
+# the scratch folder: their watchers die with the namespace.
+export TMPDIR="$work"
 cache=${USERLIST_FRESH_CACHE:-/var/cache/userlist-fresh}
 mkdir -p "$cache/debootstrap" "$cache/base"
 . "$src/tests/debian.sh"
