@@ -44,11 +44,13 @@ if ! err=$(unshare $ns true 2>&1); then
 fi
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/binfmt.XXXXXX")
 # The watcher, in a session of its own, so that Ctrl-C and a kill of the
-# run's process group spare it. The namespace's processes are all killed
-# as this script goes, and may take a moment to die: the folder is taken
-# away again once they have.
-setsid sh -c 'while kill -0 "$1" 2>/dev/null; do sleep 1; done
-	rm -rf "$2"; sleep 2; rm -rf "$2"' sh $$ "$tmp" </dev/null >/dev/null 2>&1 &
+# run's process group spare it, and out of the run's tree at once
+# (setsid -f), so that a kill of the whole tree, as ctest's timeout does,
+# spares it too. The namespace's processes are all killed as this script
+# goes, and may take a moment to die: the folder is taken away again once
+# they have.
+setsid -f sh -c 'while kill -0 "$1" 2>/dev/null; do sleep 1; done
+	rm -rf "$2"; sleep 2; rm -rf "$2"' sh $$ "$tmp" </dev/null >/dev/null 2>&1
 
 # unshare holds off SIGINT and SIGTERM while its namespace runs, and the
 # namespace's first process takes no signal that it does not catch: this

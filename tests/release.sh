@@ -45,11 +45,12 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
 # A run that is killed (ctest's timeout) runs no trap: a watcher outside
-# its process group stops the agent and takes the folders away once the
-# script has gone.
-setsid sh -c 'while kill -0 "$1" 2>/dev/null; do sleep 1; done
+# its process group, and out of its tree at once (setsid -f), which
+# ctest's timeout kills whole, stops the agent and takes the folders away
+# once the script has gone.
+setsid -f sh -c 'while kill -0 "$1" 2>/dev/null; do sleep 1; done
 	GNUPGHOME=$3 gpgconf --kill gpg-agent; rm -rf "$2" "$3"' sh $$ "$work" "$keys" \
-	</dev/null >/dev/null 2>&1 &
+	</dev/null >/dev/null 2>&1
 chmod 755 "$work"
 # release.sh's own scratch folders in the test's.
 export TMPDIR=$work
@@ -111,6 +112,7 @@ $dist dos amd64 nosuch|no such target: nosuch (presets: release .* by architectu
 --sign|--sign needs a KEY
 $work/file dos|$work/file is not a directory
 --sign nobody@example.invalid $dist dos|gpg has no secret key for nobody@example.invalid
+arm64 dos|arm64 is a target: name the folder first
 END
 # A folder that may not be written: by mode, for anyone but root, and on a
 # read-only mount, for root too.
@@ -133,6 +135,14 @@ if $ns true 2>/dev/null; then
 else
 	echo "not run: $case: a read-only mount for root ($ns is refused here)"
 fi
+
+# Its reader gone (release.sh | head), the run ends at its next line, and
+# takes away the folders it made for DIR and its scratch folder.
+case="a run cut off by its reader"
+mkdir "$work/cut-tmp"
+(cd "$tree" && TMPDIR=$work/cut-tmp sh tools/release.sh "$work/cut/new" dos amd64 | true) 2>"$work/out"
+[ ! -e "$work/cut" ] || fail "left $(cd "$work" && find cut | tr '\n' ' ')"
+[ -z "$(ls -A "$work/cut-tmp")" ] || fail "left its scratch folder"
 
 case="a tree that is not its commit"
 before=$(state "$dist")

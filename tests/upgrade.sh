@@ -161,16 +161,18 @@ elif [ $# != 0 ]; then
 fi
 
 # The scratch folder, taken away by a watcher outside the namespaces should
-# the run be killed, when no trap runs; everything mounted or started in
-# the namespaces has ended with them by then.
+# the run be killed, when no trap runs; the watcher leaves the run's tree
+# at once (setsid -f), as a kill of the whole tree would take it too.
+# Everything mounted or started in the namespaces has ended with them by
+# then.
 if [ -z "${USERLIST_UPGRADE_WORK-}" ]; then
 	for tool in debootstrap reprepro gpg python3 git; do
 		command -v $tool >/dev/null || { echo "upgrade.sh: needs $tool" >&2; exit 1; }
 	done
 	work=$(mktemp -d "${TMPDIR:-/var/tmp}/upgrade.XXXXXX")
-	setsid sh -c 'while kill -0 "$1" 2>/dev/null; do sleep 1; done; sleep 1
+	setsid -f sh -c 'while kill -0 "$1" 2>/dev/null; do sleep 1; done; sleep 1
 		[ ! -f "$2/partial" ] || xargs rm -f <"$2/partial"; rm -rf "$2"' \
-		sh $$ "$work" </dev/null >/dev/null 2>&1 &
+		sh $$ "$work" </dev/null >/dev/null 2>&1
 	USERLIST_UPGRADE_WORK=$work unshare --mount --pid --kill-child --mount-proc \
 		--propagation private sh "$0" "$@" &
 	inner=$!
@@ -187,6 +189,9 @@ if [ -z "${USERLIST_UPGRADE_WORK-}" ]; then
 fi
 work=$USERLIST_UPGRADE_WORK
 unset USERLIST_UPGRADE_WORK
+# The folders that the scripts run here make in TMPDIR (binfmt.sh's), in
+# the scratch folder: their watchers die with the namespace.
+export TMPDIR="$work"
 cache=${USERLIST_FRESH_CACHE:-/var/cache/userlist-fresh}
 mkdir -p "$cache/debootstrap" "$cache/base"
 . "$src/tests/debian.sh"

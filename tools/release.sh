@@ -6,10 +6,12 @@
 #
 #	sh tools/release.sh [--sign KEY] [--allow-dirty] [DIR] [TARGET...]
 #
-# DIR is the folder to fill (default: dist). TARGET is a preset (release,
-# aarch64, armhf, armel, i686, s390x, mips64el, ppc64el, riscv64, mingw64,
-# dos) or the architecture in the file names (amd64, arm64, i386, windows;
-# the others are the preset's name); all of them by default.
+# DIR is the folder to fill (default: dist); a folder by a target's name
+# is written ./NAME, as NAME alone is a target whose folder was left out.
+# TARGET is a preset (release, aarch64, armhf, armel, i686, s390x,
+# mips64el, ppc64el, riscv64, mingw64, dos) or the architecture in the
+# file names (amd64, arm64, i386, windows; the others are the preset's
+# name); all of them by default.
 #
 # Only files of the release's own names are replaced: the packages of the
 # targets asked, SHA256SUMS, SHA256SUMS.asc, BUILDINFO, and with --sign
@@ -69,7 +71,7 @@ while [ $# -gt 0 ]; do
 		;;
 	--allow-dirty) allow_dirty=yes && shift ;;
 	--help | -h)
-		sed -n '2,31s/^# \{0,1\}//p' "$0"
+		sed -n '2,32s/^# \{0,1\}//p' "$0"
 		exit 0
 		;;
 	--)
@@ -83,6 +85,13 @@ done
 if [ $# -gt 0 ]; then
 	out=$1
 	shift
+	# "release.sh arm64" means the target, whose folder was left out: taken
+	# as the folder, it would build every target into ./arm64.
+	case $out in
+	*/*) ;;
+	*) ! preset_of "$out" >/dev/null ||
+		usage "$out is a target: name the folder first (sh tools/release.sh dist $out), or ./$out for a folder by that name" ;;
+	esac
 fi
 out=${out:-dist}
 
@@ -100,7 +109,9 @@ targets=${targets:-$presets}
 case $out in /*) ;; *) out=$(pwd)/$out ;; esac
 [ ! -e "$out" ] || [ -d "$out" ] || usage "$out is not a directory"
 parent=$out
+top=
 while [ ! -e "$parent" ] && [ ! -L "$parent" ]; do
+	top=$parent
 	parent=$(dirname "$parent")
 done
 [ -d "$parent" ] || usage "$parent is not a directory, so $out cannot be made"
@@ -114,10 +125,19 @@ finished=no
 cleanup() {
 	rm -rf "$work"
 	[ -z "$stage" ] || rm -rf "$stage"
-	[ $finished = yes ] || [ $made_out = no ] || rmdir "$out" 2>/dev/null || true
+	# The folders made for DIR, up to the first that was there: each
+	# taken away if it is still empty.
+	if [ $finished = no ] && [ $made_out = yes ]; then
+		dir=$out
+		while rmdir "$dir" 2>/dev/null && [ "$dir" != "$top" ]; do
+			dir=$(dirname "$dir")
+		done
+	fi
 }
 trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
+# PIPE too: a reader that goes, as "release.sh | head" has it, ends the
+# run at its next line, which no trap would clean up after.
+trap 'exit 1' INT TERM HUP PIPE
 
 # The commit and the state of the tree, which BUILDINFO records: a tree
 # that is not its commit, or whose commit git cannot read (so that the
