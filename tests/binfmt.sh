@@ -43,6 +43,9 @@ if ! err=$(unshare $ns true 2>&1); then
 	exit 77
 fi
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/binfmt.XXXXXX")
+# Tests run the tool as another user in folders of their own below it,
+# which that user must be able to reach, as in /tmp.
+chmod 711 "$tmp"
 # The watcher, in a session of its own, so that Ctrl-C and a kill of the
 # run's process group spare it, and out of the run's tree at once
 # (setsid -f), so that a kill of the whole tree, as ctest's timeout does,
