@@ -32,6 +32,10 @@ scratch_start
 top=$scratch
 trap 'lib_exit' EXIT
 chmod 755 "$top"
+# What the tool's wrapper and the cases leave in TMPDIR (valgrind's pipes
+# for its debugger, which a kill leaves behind) goes with the folder too.
+mkdir "$top/tmp" || exit 1
+export TMPDIR="$top/tmp"
 case $userlist in *.exe) windows=yes ;; *) windows=no ;; esac
 verdicts=$top/.verdicts
 mkdir "$verdicts" || exit 1
