@@ -42,7 +42,7 @@ shown() {
 case $system in
 linux)
 	archive=$(abs "$5")
-	name="the README's lines for the static archive"
+	begin "the README's lines for the static archive"
 	# The block that unpacks an archive, here this build's: the version
 	# that it names is docs.py's to check.
 	block=$(awk '/^```/ { if (keep) exit; n = 0; inside = !inside; next }
@@ -62,26 +62,28 @@ linux)
 	status=$?
 	cp "$listing" want.out && end
 	expect 0
-	name="what the README installs from the archive"
-	for file in $(printf '%s\n' "$block" | awk '$1 == "sudo" && $2 == "install" { print $(NF - 1) }' |
-		sed "s/$said/$mine/g"); do
-		[ -f "$home/$file" ] && passed=$((passed + 1)) || fail "no $file in the archive"
+	installs=$(printf '%s\n' "$block" | awk '$1 == "sudo" && $2 == "install" { print $(NF - 1) }' |
+		sed "s/$said/$mine/g")
+	begin "what the README installs from the archive"
+	[ -n "$installs" ] || fail "no line installs a file"
+	for file in $installs; do
+		[ -f "$home/$file" ] && pass || fail "no $file in the archive"
 	done
 	;;
 windows)
 	folder=$top/userlist
 	"$5" --install "$6" --prefix "$folder" >/dev/null && cd "$folder" || exit 1
 	tries=$(session README.TXT)
-	[ "$tries" -gt 0 ] || { name="README.TXT" && fail "no try at the prompt"; }
+	[ "$tries" -gt 0 ] || { begin "README.TXT" && fail "no try at the prompt"; }
 	for i in $(seq "$tries"); do
-		name="README.TXT: $(cat "try.$i")"
+		begin "README.TXT: $(cat "try.$i")"
 		case $(cat "try.$i") in
 		*'|'*) skip "a pipe; wine's find takes no switches"; continue ;;
 		esac
 		$emulator cmd /c "$(cat "try.$i")" >got.out 2>got.err </dev/null
 		status=$?
 		[ "$status" = 0 ] || { fail "exit status $status, not 0"; continue; }
-		shown "$i" got.out got.err && passed=$((passed + 1))
+		shown "$i" got.out got.err && pass
 	done
 	;;
 dos)
@@ -90,7 +92,7 @@ dos)
 	mkdir "$drive" && cp "$(abs "$7")" "$drive/RUN.COM" || exit 1
 	"$5" --install "$6" --prefix "$folder" >/dev/null && cd "$folder" || exit 1
 	tries=$(session README.TXT)
-	[ "$tries" -gt 0 ] || { name="README.TXT" && fail "no try at the prompt"; }
+	[ "$tries" -gt 0 ] || { begin "README.TXT" && fail "no try at the prompt"; }
 	# One session of every try: the tool's own line as it stands where it
 	# redirects its output, as DOSBox's shell can; through RUN.COM where
 	# it does not, which keeps what the screen would show in files.
@@ -119,30 +121,32 @@ dos)
 	done
 	if kill -0 $box 2>/dev/null; then
 		kill $box
-		name="DOSBox" && fail "the session did not end in a minute"
+		fail "DOSBox: the session did not end in a minute"
 	fi
 	wait $box
 	: >nothing
 	for i in $(seq "$tries"); do
 		line=$(cat "try.$i")
-		name="README.TXT: $line"
+		begin "README.TXT: $line"
 		case $line in
 		*'|'*) skip "a pipe; DOSBox has none" ;;
 		TYPE\ *)
-			file=${line#TYPE } && shown "$i" "$file" nothing && passed=$((passed + 1)) ;;
+			file=${line#TYPE } && shown "$i" "$file" nothing && pass ;;
 		'USERLIST '*'>'*)
 			# Its screen shows standard error alone, which DOSBox's shell
 			# cannot keep: the file it writes is the next TYPE's.
-			file=${line##*> } && [ -f "$file" ] && passed=$((passed + 1)) ||
+			file=${line##*> } && [ -f "$file" ] && pass ||
 				fail "no $file written" ;;
 		USERLIST*)
 			status=$(cat "$i.ST" 2>/dev/null || echo "none: it did not run")
 			[ "$status" = 0 ] || { fail "exit status $status, not 0"; continue; }
-			shown "$i" "$i.OUT" "$i.ERR" && passed=$((passed + 1)) ;;
+			shown "$i" "$i.OUT" "$i.ERR" && pass ;;
 		*) fail "not a command that this test can try" ;;
 		esac
 	done
-	[ "$failed" = 0 ] || sed 's/^/	/' "$top/dosbox.log"
+	any_failed=no
+	for i in $(seq "$lib_cases"); do [ ! -f "$verdicts/$i.failed" ] || any_failed=yes; done
+	[ $any_failed = no ] || sed 's/^/	/' "$top/dosbox.log"
 	;;
 *)
 	echo "tryit.sh: no system $system" >&2
