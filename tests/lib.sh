@@ -225,6 +225,16 @@ as_other() {
 	as_other="setpriv --reuid=65534 --regid=65534 --clear-groups"
 }
 
+# other_enters DIR: whether the user of as_other may enter DIR, in the
+# scratch folder, which a TMPDIR of mode 700 (libpam-tmpdir's, say)
+# closes to that user; $other_lacks says so where not.
+other_enters() {
+	[ -z "$as_other" ] || $as_other test -x "$1" || {
+		other_lacks="a scratch folder that another user may enter ($(dirname "$top") is closed to others: set TMPDIR to one that is not)"
+		return 1
+	}
+}
+
 # has_python: whether python3 is on the PATH, for what a case draws or counts.
 has_python() {
 	command -v python3 >/dev/null || { lack "python3"; return 1; }
