@@ -94,6 +94,8 @@ cp "$src/examples/USER.BBS" . && chmod 444 USER.BBS
 open_error
 if ! as_other; then
 	lack "$other_lacks"
+elif ! other_enters "$dir"; then
+	lack "$other_lacks"
 else
 	as_user=${as_other:+$as_other env}
 	if [ -n "$as_other" ] && [ $windows = no ]; then

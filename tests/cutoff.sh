@@ -58,11 +58,18 @@ cut_off() {
 		pid=$(cut -d' ' -f1 "$scratch/folder.id")
 		case $1 in
 		tree)
-			pids=$(tree "$pid")
-			# One may end between the look and the kill (a sleep of
-			# the loop): the others are stopped and killed all the same.
-			# shellcheck disable=SC2086
-			kill -STOP $pids 2>/dev/null
+			# The tree is listed and stopped until it holds still: a
+			# child may end, or a new one start, between the listing
+			# and the stop (the script's loop starts a sleep ten times
+			# a second), and a kill of one gone fails, which left the
+			# others stopped and never killed; all are killed once
+			# none moves.
+			pids=
+			while [ "$(tree "$pid")" != "$pids" ]; do
+				pids=$(tree "$pid")
+				# shellcheck disable=SC2086
+				kill -STOP $pids 2>/dev/null
+			done
 			# shellcheck disable=SC2086
 			kill -KILL $pids 2>/dev/null
 			;;

@@ -359,7 +359,7 @@ EOF
 # Root may write any file, and DOSBox with it: the session runs as an
 # unprivileged user, who may write everything but the read-only file.
 mkdir "$top/home"
-as_other || lack_all "$other_lacks"
+as_other && other_enters "$top" || lack_all "$other_lacks"
 if [ -n "$as_other" ]; then
 	chmod 755 "$top" && chown -R 65534:65534 "$drive" "$top/home"
 	[ ! -f "$top/full.img" ] || chown 65534:65534 "$top/full.img"

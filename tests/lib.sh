@@ -32,6 +32,10 @@ scratch_start
 top=$scratch
 trap 'lib_exit' EXIT
 chmod 755 "$top"
+# What the tool's wrapper and the cases leave in TMPDIR (valgrind's pipes
+# for its debugger, which a kill leaves behind) goes with the folder too.
+mkdir "$top/tmp" || exit 1
+export TMPDIR="$top/tmp"
 case $userlist in *.exe) windows=yes ;; *) windows=no ;; esac
 verdicts=$top/.verdicts
 mkdir "$verdicts" || exit 1
@@ -219,6 +223,16 @@ as_other() {
 	[ "$(id -u)" = 0 ] || return 0
 	setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null || return 1
 	as_other="setpriv --reuid=65534 --regid=65534 --clear-groups"
+}
+
+# other_enters DIR: whether the user of as_other may enter DIR, in the
+# scratch folder, which a TMPDIR of mode 700 (libpam-tmpdir's, say)
+# closes to that user; $other_lacks says so where not.
+other_enters() {
+	[ -z "$as_other" ] || $as_other test -x "$1" || {
+		other_lacks="a scratch folder that another user may enter ($(dirname "$top") is closed to others: set TMPDIR to one that is not)"
+		return 1
+	}
 }
 
 # has_python: whether python3 is on the PATH, for what a case draws or counts.

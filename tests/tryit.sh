@@ -62,9 +62,11 @@ linux)
 	status=$?
 	cp "$listing" want.out && end
 	expect 0
+	installs=$(printf '%s\n' "$block" | awk '$1 == "sudo" && $2 == "install" { print $(NF - 1) }' |
+		sed "s/$said/$mine/g")
 	begin "what the README installs from the archive"
-	for file in $(printf '%s\n' "$block" | awk '$1 == "sudo" && $2 == "install" { print $(NF - 1) }' |
-		sed "s/$said/$mine/g"); do
+	[ -n "$installs" ] || fail "no line installs a file"
+	for file in $installs; do
 		[ -f "$home/$file" ] && pass || fail "no $file in the archive"
 	done
 	;;
@@ -119,7 +121,7 @@ dos)
 	done
 	if kill -0 $box 2>/dev/null; then
 		kill $box
-		begin "the DOSBox session" && fail "it did not end in a minute"
+		fail "DOSBox: the session did not end in a minute"
 	fi
 	wait $box
 	: >nothing
@@ -142,7 +144,9 @@ dos)
 		*) fail "not a command that this test can try" ;;
 		esac
 	done
-	! ls "$verdicts"/*.failed >/dev/null 2>&1 || sed 's/^/	/' "$top/dosbox.log"
+	any_failed=no
+	for i in $(seq "$lib_cases"); do [ ! -f "$verdicts/$i.failed" ] || any_failed=yes; done
+	[ $any_failed = no ] || sed 's/^/	/' "$top/dosbox.log"
 	;;
 *)
 	echo "tryit.sh: no system $system" >&2

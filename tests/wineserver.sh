@@ -114,7 +114,6 @@ finish() {
 	if [ -f "$run/ours" ]; then
 		as_wine timeout 20 "$server" -w
 		forget_server_folder
-		echo "wine server of the tests ended"
 	fi
 	rm -rf "$run"
 }
@@ -181,12 +180,15 @@ start)
 	}
 	echo "$kept" >pid
 	[ $ours = yes ] && : >ours
+	# The run is finished here, at the stop or once ctest has gone without
+	# it, and never by the stop itself: a stop cut off (by ctest's
+	# --timeout, shorter than the wait for the server) would leave it half
+	# done, its folders with it.
 	(
 		while [ ! -e "$run/release" ] && kill -0 "$ctest" 2>/dev/null; do
 			sleep 1
 		done
-		# ctest has gone without the stop.
-		[ -e "$run/release" ] || finish "$run"
+		finish "$run"
 	) </dev/null >/dev/null 2>&1 &
 	echo "wine server kept for the tests by $(basename "$keeper")"
 	;;
@@ -194,7 +196,19 @@ stop)
 	run=$(cat "$state" 2>/dev/null)
 	rm -f "$state"
 	if [ -n "$run" ] && [ -d "$run" ]; then
-		finish "$run"
+		[ -f "$run/ours" ] && ours=yes || ours=no
+		: >"$run/release"
+		# The start's watcher finishes the run, within half a minute.
+		waited=0
+		while [ -d "$run" ] && [ $waited -lt 400 ]; do
+			sleep 0.1
+			waited=$((waited + 1))
+		done
+		if [ -d "$run" ]; then
+			echo "wineserver.sh: the run's wine server was not finished in 40 s" >&2
+			exit 1
+		fi
+		[ $ours = no ] || echo "wine server of the tests ended"
 	else
 		echo "note: no keeper of the wine server to let go"
 	fi
