@@ -175,7 +175,7 @@ unset GIT_CEILING_DIRECTORIES
 
 case="a signed release"
 export USERLIST_MAINTAINER="Jane Sysop <jane@example.org>"
-release --sign "$key" "$dist" dos amd64 || fail "fails: $(cat "$work/out")"
+release --sign "$key" "$dist" amd64 dos || fail "fails: $(cat "$work/out")"
 unset USERLIST_MAINTAINER
 version=$(sed -n 's/^Version: //p' "$dist/BUILDINFO")
 debfile=userlist_${version}_amd64.deb

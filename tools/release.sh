@@ -217,8 +217,10 @@ for target in $targets; do
 	version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 	epoch=$(cached "$build" CPACK_USERLIST_EPOCH)
 	maintainer=$(cached "$build" CPACK_PACKAGE_CONTACT)
+	# The DOS zip names no maintainer: a value a target lacks is no other.
 	for v in version epoch maintainer; do
 		eval "now=\$$v first=\${first_$v-}"
+		[ -n "$now" ] || continue
 		[ -z "$first" ] || [ "$first" = "$now" ] || {
 			echo "release.sh: $target's $v is $now, not $first as before" >&2
 			exit 1
@@ -253,11 +255,11 @@ cd "$stage"
 		echo "Tree: $tree"
 	fi
 	echo "Targets:$targets"
-	echo "Maintainer: $maintainer"
+	echo "Maintainer: ${first_maintainer:-none (no target names one)}"
 	echo "Build-Architecture: $(dpkg --print-architecture)"
 	echo "Debian-Release: $(cat /etc/debian_version 2>/dev/null || echo unknown)" \
 		"($(. /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME:-unknown}"))"
-	echo "Source-Date-Epoch: $epoch"
+	echo "Source-Date-Epoch: ${first_epoch-unknown}"
 	echo "Compilers:"
 	cat "$work/compilers"
 	echo "Installed-Build-Depends:"
