@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <windows.h>
 
+#include "spawn.h"
+
 int main(int argc, char *argv[])
 {
 	if (argc != 2)
@@ -19,21 +21,6 @@ int main(int argc, char *argv[])
 		std::fprintf(stderr, "conread: no console to open: error %lu\n", GetLastError());
 		return 2;
 	}
-	STARTUPINFOA si{};
-	si.cb = sizeof si;
-	si.dwFlags = STARTF_USESTDHANDLES;
-	si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-	si.hStdOutput = out;
-	si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-	PROCESS_INFORMATION pi;
-	if (!CreateProcessA(nullptr, argv[1], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
-			    &pi)) {
-		std::fprintf(stderr, "conread: cannot start %s: error %lu\n", argv[1],
-			     GetLastError());
-		return 2;
-	}
-	WaitForSingleObject(pi.hProcess, INFINITE);
-	DWORD status = 2;
-	GetExitCodeProcess(pi.hProcess, &status);
-	return static_cast<int>(status);
+	return run_child(argv[1], GetStdHandle(STD_INPUT_HANDLE), out,
+			 GetStdHandle(STD_ERROR_HANDLE), "conread");
 }

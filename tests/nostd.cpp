@@ -13,6 +13,8 @@
 #include <process.h>
 #include <windows.h>
 
+#include "spawn.h"
+
 // Fills this program's table of descriptors with the null device, and
 // frees descriptor 3 or the last one, or none: the child's C library takes
 // the table as it is handed down. Its status, or 2.
@@ -42,21 +44,8 @@ int main(int argc, char *argv[])
 	const char *which = argv[1];
 	if (std::strcmp(which, "full") == 0 || std::strncmp(which, "free", 4) == 0)
 		return with_table(which, argv[2]);
-	STARTUPINFOA si{};
-	si.cb = sizeof si;
-	si.dwFlags = STARTF_USESTDHANDLES;
-	si.hStdInput = std::strcmp(which, "in") == 0 ? nullptr : GetStdHandle(STD_INPUT_HANDLE);
-	si.hStdOutput = std::strstr(which, "out") ? nullptr : GetStdHandle(STD_OUTPUT_HANDLE);
-	si.hStdError = std::strstr(which, "err") ? nullptr : GetStdHandle(STD_ERROR_HANDLE);
-	PROCESS_INFORMATION pi;
-	if (!CreateProcessA(nullptr, argv[2], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
-			    &pi)) {
-		std::fprintf(stderr, "nostd: cannot start %s: error %lu\n", argv[2],
-			     GetLastError());
-		return 2;
-	}
-	WaitForSingleObject(pi.hProcess, INFINITE);
-	DWORD status = 2;
-	GetExitCodeProcess(pi.hProcess, &status);
-	return static_cast<int>(status);
+	HANDLE in = std::strcmp(which, "in") == 0 ? nullptr : GetStdHandle(STD_INPUT_HANDLE);
+	HANDLE out = std::strstr(which, "out") ? nullptr : GetStdHandle(STD_OUTPUT_HANDLE);
+	HANDLE err = std::strstr(which, "err") ? nullptr : GetStdHandle(STD_ERROR_HANDLE);
+	return run_child(argv[2], in, out, err, "nostd");
 }
