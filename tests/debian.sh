@@ -1,5 +1,5 @@
-# What the fresh systems of tests/fresh.sh and tests/foreign.sh share,
-# sourced by both.
+# What the fresh systems of tests/fresh.sh, tests/foreign.sh and
+# tests/upgrade.sh share, sourced by each.
 
 # mirror: the mirror of Debian they come from, the first one in this
 # machine's apt sources, one-line or deb822, that serves its own release;
@@ -61,4 +61,11 @@ keep_archives() {
 		{ ln -f "$f" "$part" 2>/dev/null || cp "$f" "$part"; } && chmod 644 "$part" &&
 			mv -f "$part" "$2/${f##*/}" || { rm -f "$part"; return 1; }
 	done
+}
+
+# readme_block FROM N: the Nth block of code in the README after the first
+# line that starts with FROM.
+readme_block() {
+	awk -v from="$1" -v n="$2" 'index($0, from) == 1 { f = 1 } f && /^```/ { b++; next }
+		f && b == 2 * n - 1' "$src/README.md"
 }

@@ -141,12 +141,6 @@ run() {
 
 # What every installed package must do: list its own example byte for
 # byte, tried as the README has it, and go again with apt remove.
-# readme_block FROM N: the Nth block of code in the README after the first
-# line that starts with FROM.
-readme_block() {
-	awk -v from="$1" -v n="$2" 'index($0, from) == 1 { f = 1 } f && /^```/ { b++; next }
-		f && b == 2 * n - 1' "$src/README.md"
-}
 try=$(readme_block "To try it" 1)
 [ -n "$try" ] || { echo "FAIL: fresh: the README says no way to try the example"; exit 1; }
 listed="rm -rf ~/userlist-examples && ($try) >\$HOME/listing.out 2>\$HOME/listing.err &&

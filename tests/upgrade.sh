@@ -34,13 +34,7 @@
 # downloading into folders of its own.
 set -eu
 src=$(cd "$(dirname "$0")/.." && pwd)
-
-# readme_block FROM N: the Nth block of code in the README after the first
-# line that starts with FROM.
-readme_block() {
-	awk -v from="$1" -v n="$2" 'index($0, from) == 1 { f = 1 } f && /^```/ { b++; next }
-		f && b == 2 * n - 1' "$src/README.md"
-}
+. "$src/tests/debian.sh"
 
 # --system NAME TAMPER WORK: one system's whole upgrade, run in a namespace
 # of its own, where its mounts end with it. The system is WORK/NAME/root;
@@ -194,7 +188,6 @@ unset USERLIST_UPGRADE_WORK
 export TMPDIR="$work"
 cache=${USERLIST_FRESH_CACHE:-/var/cache/userlist-fresh}
 mkdir -p "$cache/debootstrap" "$cache/base"
-. "$src/tests/debian.sh"
 url=$(mirror | head -n 1)
 [ -n "$url" ] || { echo "upgrade.sh: no mirror of this machine's release in its apt sources" >&2; exit 1; }
 
