@@ -2,7 +2,8 @@
 # CI's own checks, which take a moment: its summary, on logs made up for
 # each way that a run ends, names the step where it failed and each suite
 # not run once; and no ctest runs without tests (--no-tests=error, or
-# noTestsAction in a test preset), as one that finds none passes.
+# noTestsAction in a test preset), as one that finds none passes: the
+# search for them is tried on each form of a call planted in a copy.
 #
 #	sh .ci/selftest.sh
 set -u
@@ -95,23 +96,105 @@ The following tests did not run:
 FAIL: nothing after the summary's own line counts
 LOG
 
-# Every ctest of CI and of the scripts, every one that the documents give
-# to run (in their blocks of code), and every test preset.
-calls=$(awk 'FNR == 1 { block = 0 }
-	/^```/ && FILENAME ~ /\.md$/ { block = !block; next }
-	(block || FILENAME !~ /\.md$/) && /(^|[^[:alnum:]_.\/-])ctest[[:space:]]+-/ && !/--no-tests=error/ {
-		print FILENAME ":" FNR ": " $0 }' .ci/run tests/*.sh tools/*.sh README.md docs/*.md)
-if [ -n "$calls" ]; then
-	echo "FAIL: ctest without --no-tests=error:"
-	echo "$calls"
+want="== fresh bookworm: armhf: sh tools/deps.sh armhf && cmake --workflow --preset armhf: 100% tests passed, 0 tests failed out of 30
+Debian testing, not gating: 0 passed, 0 failed, 0 skipped
+30 passed, 0 failed, 0 skipped
+CI FAILED (status 143) after == fresh bookworm had ended"
+case_ "a run cut off after a step ended, its parts too, before the next began" 143 <<'LOG'
+== fresh bookworm
+== fresh bookworm: armhf: sh tools/deps.sh armhf && cmake --workflow --preset armhf
+100% tests passed, 0 tests failed out of 30
+== fresh bookworm: armhf took 200 s
+== fresh bookworm took 900 s
+LOG
+
+# unguarded ROOT: each ctest under ROOT that would pass with no tests, as
+# FILE:LINE: LINE, and each test preset without "noTestsAction": "error".
+# Its calls are those of CI, of the scripts (sh and Python) and of the
+# documents' blocks of code: ctest as a command word, in a subshell, a
+# command substitution, a string, after && or ;, by its path, with any
+# arguments or none; a line continued with \ is one. Each call names
+# --no-tests=error itself, with a preset too, as the preset may be a
+# user's own. Comments and the documents' prose are left alone.
+unguarded() {
+	(cd "$1" && awk -v q="'" '
+	BEGIN { call = "(^|[[:space:](`\"" q "/])ctest([[:space:])`\"" q "]|$)" }
+	FNR == 1 { block = 0; held = 0 }
+	{ md = FILENAME ~ /\.md$/ }
+	md && /^[[:space:]]*(```|~~~)/ { block = !block; next }
+	md && !block { next }
+	{
+		text = $0
+		sub(/(^|[[:space:]])#.*/, "", text)
+		if (!held) { first = FNR; shown = $0; cmd = text } else cmd = cmd " " text
+		held = sub(/\\$/, "", cmd)
+		if (held) next
+		n = split(cmd, part, /&&|\|\|?|;/)
+		for (i = 1; i <= n; i++)
+			if (part[i] ~ call && part[i] !~ /--no-tests=error/) {
+				print FILENAME ":" first ": " shown
+				break
+			}
+	}' .ci/run $(ls tests/*.sh tests/*.py tools/*.sh bench/*.sh ./*.md docs/*.md 2>/dev/null | sed 's|^\./||'))
+	python3 -c 'import json, sys
+for t in json.load(open(sys.argv[1])).get("testPresets", []):
+	if t.get("execution", {}).get("noTestsAction") != "error": print("CMakePresets.json: test preset", t["name"])' \
+		"$1/CMakePresets.json"
+}
+found=$(unguarded .)
+if [ -n "$found" ]; then
+	echo "FAIL: ctest that passes with no tests (--no-tests=error, or noTestsAction in its preset):"
+	echo "$found"
 	failed=$((failed + 1))
 fi
-presets=$(python3 -c 'import json, sys
-for t in json.load(open("CMakePresets.json")).get("testPresets", []):
-	if t.get("execution", {}).get("noTestsAction") != "error": print(t["name"])')
-if [ -n "$presets" ]; then
-	echo "FAIL: test presets without \"noTestsAction\": \"error\":" $presets
-	failed=$((failed + 1))
-fi
+
+# Each form of a call planted in a scratch copy, in each kind of file, must
+# be found there, and nothing else: neither the tree's own calls nor the
+# planted lines that are no calls, or that say --no-tests=error.
+copy=$tmp/copy
+mkdir "$copy" && cp -R .ci tests tools bench docs README.md CMakePresets.json "$copy/" || exit 1
+want=
+# plant FILE FOUND LINE...: LINES added to FILE in the copy (for a
+# document, in a block of code fenced by $fence, or by ```sh); FOUND
+# is yes where the first of them is a call that the search must report.
+plant() {
+	f=$copy/$1 found=$2
+	shift 2
+	open=${fence:-'```sh'}
+	case $f in *.md) printf '%s\n' "$open" >>"$f" ;; esac
+	at=$(($(wc -l <"$f") + 1))
+	printf '%s\n' "$@" >>"$f"
+	case $f in *.md) printf '%s\n' "${open%sh}" >>"$f" ;; esac
+	[ "$found" = no ] || want="$want${want:+
+}${f#"$copy"/}:$at: $1"
+}
+plant .ci/run yes 'ctest --test-dir build --output-on-failure'
+plant .ci/run yes '(cd build && ctest)'
+plant .ci/run yes 'cmake --build build && ctest --test-dir build -j "$jobs"'
+plant .ci/run yes 'ctest --preset armhf'
+plant tests/cli.sh yes '	cd build; ctest'
+plant tests/cli.sh yes 'n=$(cd build && ctest -N | wc -l)'
+plant tests/cli.sh yes 'ctest --test-dir build --no-tests=error && ctest --test-dir build-release'
+plant tests/cli.sh yes 'ctest --test-dir build \' '	--output-on-failure'
+plant tests/cli.sh no 'ctest --test-dir build \' '	--no-tests=error'
+plant tests/cli.sh no '# ctest --test-dir build, in a comment' 'ctest=$PPID' 'kill -0 "$ctest"'
+plant tests/fresh.sh yes '	as_newcomer "cd build && ctest --output-on-failure"'
+plant tools/release.sh yes '/usr/bin/ctest --test-dir "$build"'
+plant tests/docs.py yes 'subprocess.run(["ctest", "--test-dir", build], check=True)'
+plant README.md yes 'cmake --build build && (cd build && ctest)'
+fence='   ~~~sh'
+plant docs/building.md yes '   ctest --test-dir build-armhf --output-on-failure'
+fence=
+plant docs/testing.md yes 'USERLIST_NEED_ALL=1 ctest --test-dir build -R disk'
+printf '%s\n' '' '`ctest --test-dir build` in prose is no call' >>"$copy/docs/testing.md"
+python3 -c 'import json, sys
+p = json.load(open(sys.argv[1]))
+p["testPresets"].append({"name": "planted", "configurePreset": "default"})
+json.dump(p, open(sys.argv[1], "w"), indent=2)' "$copy/CMakePresets.json"
+want="$want
+CMakePresets.json: test preset planted"
+unguarded "$copy" | sort >"$tmp/found"
+printf '%s\n' "$want" | sort | diff - "$tmp/found" >"$tmp/diff" ||
+	{ echo "FAIL: the search for ctest without tests, on calls planted in a copy:"; cat "$tmp/diff"; failed=$((failed + 1)); }
 
 [ $failed = 0 ] && echo "selftest.sh: passed"
