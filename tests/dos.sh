@@ -17,8 +17,8 @@
 # What only a real DOS does, RUN.COM does in its place, through the same
 # calls of interrupt 21h that a real DOS answers: a handle opened for
 # reading refuses writes, a bad sector fails a read, a write-protected disk
-# fails every write, and a FAT32 file is 4 GiB less one byte long. The
-# tool itself runs as it ships.
+# fails every write, a full table of files refuses NUL, and a FAT32 file
+# is 4 GiB less one byte long. The tool itself runs as it ships.
 . "$(dirname "$0")/lib.sh"
 run_com=$(abs "$4") elf=$5 nm=$6
 command -v dosbox >/dev/null || lack_all "dosbox"
