@@ -16,41 +16,13 @@
 #include <unistd.h>
 #endif
 
-// Whether descriptor fd is closed. The Windows C library marks the
-// descriptors of missing standard handles as in use at start, so that no
-// open takes them there; only one it does not know is free.
-static bool is_closed(int fd)
-{
 #ifdef _WIN32
-	return _get_osfhandle(fd) == -1 && errno == EBADF;
-#else
-	return fcntl(fd, F_GETFD) == -1 && errno == EBADF;
-#endif
-}
 
-// The user file is opened for writing too, so it must never be given the
-// descriptor of a closed standard stream: the listing would be written into
-// it. Each closed one among 0 to 2 gets the null device opened the wrong
-// way round, so that its use still fails as it would have. Only a closed
-// one is given it: a root without the null device lists as well as any,
-// where nothing is closed. Those below it are open by then, so the open
-// takes its number.
+// The C library marks 0 to 2 in use at start, a handle behind them or none: no open takes one.
 bool guard_std_streams()
 {
-	for (int fd = 0; fd <= 2; fd++) {
-		if (!is_closed(fd))
-			continue;
-		int got = open(NULL_DEVICE, fd == 0 ? O_WRONLY : O_RDONLY);
-		if (got != fd) {
-			if (got >= 0)
-				close(got);
-			return false;
-		}
-	}
 	return true;
 }
-
-#ifdef _WIN32
 
 // Windows has no named pipes among files, and no pread: the reader is the
 // descriptor's only user, so positioning and reading is the same.
@@ -110,6 +82,28 @@ void write_terminal(const char *utf8, std::size_t size)
 }
 
 #else
+
+// Whether descriptor fd is closed, the one way that F_GETFD fails.
+static bool is_closed(int fd)
+{
+	return fcntl(fd, F_GETFD) < 0;
+}
+
+// The user file is opened for writing too, so it must never be given the
+// descriptor of a closed standard stream: the listing would be written into
+// it. Each closed one among 0 to 2 gets the null device opened the wrong
+// way round, so that its use still fails as it would have. Only a closed
+// one is given it: a root without the null device lists as well as any,
+// where nothing is closed. Those below it are open by then, and an open
+// takes the lowest free descriptor: the null device takes its number, or
+// cannot be had.
+bool guard_std_streams()
+{
+	for (int fd = 0; fd <= 2; fd++)
+		if (is_closed(fd) && open(NULL_DEVICE, fd == 0 ? O_WRONLY : O_RDONLY) < 0)
+			return false;
+	return true;
+}
 
 // A pipe is turned away before the open, which would release a writer
 // waiting for a reader, and again after it, in case the name was replaced.

@@ -30,20 +30,13 @@ static bool is_closed(int handle)
 // As on Unix: a program may start with handle 0, 1 or 2 closed, and the
 // user file, opened for writing too, must never take one. Each closed one
 // gets the NUL device opened the wrong way round, so that its use fails as
-// it would have; those below it are open by then, and opens take the
-// lowest free handle.
+// it would have; those below it are open by then, and an open takes the
+// lowest free handle: NUL takes its number, or cannot be had.
 bool guard_std_streams()
 {
-	for (int handle = 0; handle <= 2; handle++) {
-		if (!is_closed(handle))
-			continue;
-		int got = open_file(NULL_DEVICE, handle == 0 ? 1 : 0);
-		if (got != handle) {
-			if (got >= 0)
-				close_file(got);
+	for (int handle = 0; handle <= 2; handle++)
+		if (is_closed(handle) && open_file(NULL_DEVICE, handle == 0 ? 1 : 0) < 0)
 			return false;
-		}
-	}
 	return true;
 }
 

@@ -17,8 +17,8 @@
 # What only a real DOS does, RUN.COM does in its place, through the same
 # calls of interrupt 21h that a real DOS answers: a handle opened for
 # reading refuses writes, a bad sector fails a read, a write-protected disk
-# fails every write, and a FAT32 file is 4 GiB less one byte long. The
-# tool itself runs as it ships.
+# fails every write, a full table of files refuses NUL, and a FAT32 file
+# is 4 GiB less one byte long. The tool itself runs as it ships.
 . "$(dirname "$0")/lib.sh"
 run_com=$(abs "$4") elf=$5 nm=$6
 command -v dosbox >/dev/null || lack_all "dosbox"
@@ -151,6 +151,18 @@ for closed in /0 /1 /2 "/0 /1 /2" /F /F3; do
 		case $closed in *2*) ;; *) end ;; esac
 		;;
 	esac
+done
+
+# A handle closed and NUL not to be had (/N: as when DOS's table of files
+# is full): without a stand-in the user file could take the handle, so it
+# is never opened; the report names NUL, on standard error where that is
+# open, and the status is 1.
+for closed in /0 /1 /2; do
+	dos_case "handles: $closed, NUL refused" "/N $closed \\USERLIST.COM"
+	cp "$src/examples/USER.BBS" . && cp USER.BBS before
+	[ $closed = /2 ] || printf '\nFile I/O Error!\n\tError opening NUL\n' >want.err
+	echo 1 >status.host
+	echo 0 >opens.host
 done
 
 # The command tail as DOS gives it, byte for byte: many blanks or a tab
@@ -433,6 +445,9 @@ for i in $(seq "$cases"); do
 	fi
 	if [ -f writes.host ] && [ "$(cat WRITES.TXT 2>/dev/null)" != "$(cat writes.host)" ]; then
 		fail "$(cat WRITES.TXT 2>/dev/null || echo no) writes to the failing handle, not $(cat writes.host)"
+	fi
+	if [ -f opens.host ] && [ "$(cat OPENS.TXT 2>/dev/null)" != "$(cat opens.host)" ]; then
+		fail "$(cat OPENS.TXT 2>/dev/null || echo no) files opened, not $(cat opens.host)"
 	fi
 done
 summary dos

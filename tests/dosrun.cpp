@@ -4,7 +4,7 @@
 // DOS does.
 //
 //	RUN [/C] [/R] [/0] [/1] [/2] [/F] [/F3] [/E] [/O:FILE] [/T] [/X:BYTE] [/W:HANDLE] [/G]
-//	    PROGRAM [ARGUMENT...]
+//	    [/N] PROGRAM [ARGUMENT...]
 //
 // Standard output goes to OUT.TXT (or FILE) and standard error to ERR.TXT
 // in the current folder; the program's exit status is written to
@@ -30,7 +30,9 @@
 // be, 4 GiB less one byte; a read past a file's real end delivers what the
 // buffer held. READ.TXT has the offset of the buffer of the longest read of
 // a file that the program asked for, the first that long: where its chunk
-// of records lies.
+// of records lies. /N: its opens of NUL fail (error 4, as when DOS's table
+// of files is full), and OPENS.TXT has the count of the opens that DOS
+// granted it.
 //
 // RUN.COM has a start-up and calls of DOS of its own, and no part of the
 // tool's runtime, so that a fault there shows in what the tool does, never
@@ -102,7 +104,7 @@ extern "C" void *memcpy(void *to, const void *from, std::size_t n)
 // this segment, reached through CS, as DS is the program's.
 asm(".data\n"
     ".globl dosrun_old21, dosrun_fail, dosrun_fail_at, dosrun_failing, dosrun_writes, dosrun_big\n"
-    ".globl dosrun_longest, dosrun_longest_at\n"
+    ".globl dosrun_longest, dosrun_longest_at, dosrun_no_nul, dosrun_opens\n"
     "dosrun_old21: .word 0, 0\n"
     "dosrun_fail: .byte 0\n"
     "dosrun_big: .byte 0\n"
@@ -111,6 +113,8 @@ asm(".data\n"
     "dosrun_writes: .word 0\n"
     "dosrun_longest: .word 0\n"
     "dosrun_longest_at: .word 0\n"
+    "dosrun_no_nul: .byte 0\n"
+    "dosrun_opens: .word 0\n"
     // The file position of the last seek from the start, which the
     // program makes before each read, and what each read moves it by.
     "dosrun_at: .long 0\n"
@@ -139,11 +143,23 @@ asm(".data\n"
     ".Lret:\n"
     "	sti\n"
     "	lretw $2\n"
+    // The name at DS:DX, NUL and its end, "NUL\0" as a double word.
     ".Lopen:\n"
-    "	movb %al, %cs:dosrun_mode\n"
+    "	cmpb $0, %cs:dosrun_no_nul\n"
+    "	je 1f\n"
+    "	pushw %bx\n"
+    "	movw %dx, %bx\n"
+    "	cmpl $0x004c554e, (%bx)\n"
+    "	popw %bx\n"
+    "	jne 1f\n"
+    "	movw $4, %ax\n"
+    "	stc\n"
+    "	jmp .Lret\n"
+    "1:	movb %al, %cs:dosrun_mode\n"
     "	pushfw\n"
     "	lcallw *%cs:dosrun_old21\n"
     "	jc .Lret\n"
+    "	incw %cs:dosrun_opens\n"
     "	cmpw $20, %ax\n"
     "	jae .Lret\n"
     "	pushw %bx\n"
@@ -234,9 +250,10 @@ asm(".data\n"
 
 extern "C" {
 extern unsigned short dosrun_old21[2];
-extern unsigned char dosrun_fail, dosrun_big;
+extern unsigned char dosrun_fail, dosrun_big, dosrun_no_nul;
 extern std::uint32_t dosrun_fail_at;
-extern unsigned short dosrun_failing, dosrun_writes, dosrun_longest, dosrun_longest_at;
+extern unsigned short dosrun_failing, dosrun_writes, dosrun_longest, dosrun_longest_at,
+    dosrun_opens;
 void dosrun_int21();
 }
 
@@ -468,6 +485,8 @@ extern "C" int run()
 			dosrun_failing = static_cast<unsigned short>(number(argv[a] + 3));
 		} else if (flag == 'G' || flag == 'g') {
 			dosrun_big = 1;
+		} else if (flag == 'N' || flag == 'n') {
+			dosrun_no_nul = 1;
 		} else if (flag == 'R' || flag == 'r') {
 			DosRegs r{0x4301, 0, 1, offset_of("USER.BBS")};
 			DosRegs check{0x4300, 0, 0, offset_of("USER.BBS")};
@@ -548,6 +567,8 @@ extern "C" int run()
 		write_number("WRITES.TXT", dosrun_writes);
 	if (dosrun_longest != 0)
 		write_number("READ.TXT", dosrun_longest_at);
+	if (dosrun_no_nul != 0)
+		write_number("OPENS.TXT", dosrun_opens);
 	write_number("STATUS.TXT", code.ax & 0xFF);
 	return 0;
 }
