@@ -127,15 +127,15 @@ judged() {
 	if [ -f "$1.screen" ]; then
 		shown "$1" "$2" "$3" || return
 	else
+		if [ -n "${4-}" ] && grep -Eq "$4" "$2"; then
+			fail "the shell says it failed"; grep -E "$4" "$2" | head -3; return
+		fi
 		tr -d '\r' <"$3" >got.err
 		if runs_tool "$(field "$1" 6)"; then
 			printf 'End of input.\n' | cmp -s - got.err ||
 				{ fail "standard error is not End of input. alone"; head -5 got.err; return; }
 		elif [ -s got.err ]; then
 			fail "it wrote to standard error"; head -5 got.err; return
-		fi
-		if [ -n "${4-}" ] && grep -Eq "$4" "$2"; then
-			fail "the shell says it failed"; grep -E "$4" "$2" | head -3; return
 		fi
 	fi
 	pass
@@ -157,10 +157,11 @@ moved() {
 # across lines (a line may still end at a hyphen of the word itself, as
 # "read-only" does in the page).
 manual_text() {
-	begin "$1: the manual's header"
+	begin "$(basename "$1"): the manual's header"
+	[ -f "$1" ] || { fail "no $1"; return; }
 	head -1 "$1" | tr -d '\r' | grep -iq "^userlist [0-9.]* for $2: the manual\$" && pass ||
 		fail "the header is $(head -1 "$1")"
-	begin "$1: no word broken at a line's end"
+	begin "$(basename "$1"): no word broken at a line's end"
 	tr -d '\r' <"$1" | awk 'prev != "" { w = $1; sub(/[^A-Za-z].*/, "", w); print prev w; prev = "" }
 		/[A-Za-z]-$/ { prev = $NF }' >broken
 	tr -d '\\' <"$src/docs/userlist.1" >page
