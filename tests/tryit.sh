@@ -258,7 +258,7 @@ windows)
 	# Each section in one cmd: each command a batch file of its own, called
 	# with its output kept, and the folder it leaves the shell in.
 	for section in $(cut -f2 plan | sort -nu); do
-		first= last=
+		first='' last=''
 		for k in $(awk -F '\t' -v s="$section" '$2 == s { print $1 }' plan); do
 			[ -z "$(reason "$k")" ] || continue
 			dir=$(field "$k" 5 | sed "$map") block=$(field "$k" 7)
@@ -311,7 +311,7 @@ dos)
 	# command through RUN.COM in a shell of its own, whose standard output
 	# and standard error it keeps.
 	for section in $(cut -f2 plan | sort -nu); do
-		first= last=
+		first='' last=''
 		for k in $(awk -F '\t' -v s="$section" '$2 == s { print $1 }' plan); do
 			[ -z "$(reason "$k")" ] || continue
 			dir=$(field "$k" 5) line=$(field "$k" 6) block=$(field "$k" 7)
