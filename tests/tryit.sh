@@ -219,7 +219,9 @@ linux)
 			printf '{ %s\n} >%s.out 2>%s.err </dev/null; echo $? >%s.st\n' \
 				"$(printf '%s\n' "$line" | sed "$map")" "$r" "$r" "$r"
 		done >"section.$section"
-		env -i HOME="$top/mhome" PATH="$top/bin:/usr/bin:/bin" LC_ALL=C.UTF-8 sh "section.$section"
+		timeout -k 10 120 env -i HOME="$top/mhome" PATH="$top/bin:/usr/bin:/bin" LC_ALL=C.UTF-8 \
+			sh "section.$section"
+		[ $? != 124 ] || { begin "sh: section $section" && fail "it did not end in two minutes"; }
 	done
 	for k in $(cut -f1 plan); do
 		begin "userlist.1: $(field "$k" 6)"
@@ -275,7 +277,11 @@ windows)
 				"$res" "$k" "$res" "$k" "$res" "$k" "$res" "$k"
 		done >"section.$section.bat"
 		[ -s "section.$section.bat" ] || continue
-		$emulator cmd /c "$res\\section.$section.bat" >"section.$section.out" 2>&1 </dev/null
+		# Two minutes for a section, which takes a second: a command that
+		# waits for the console ends there, and its case fails.
+		timeout -k 10 120 $emulator cmd /c "$res\\section.$section.bat" \
+			>"section.$section.out" 2>&1 </dev/null
+		[ $? != 124 ] || { begin "cmd: section $section" && fail "it did not end in two minutes"; }
 	done
 	for k in $(cut -f1 plan); do
 		begin "$(field "$k" 3): $(field "$k" 6)"
