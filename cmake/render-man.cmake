@@ -12,17 +12,29 @@ if(NOT GROFF)
 	message(FATAL_ERROR "The zip's manual is rendered with groff, which is not installed "
 		"(apt-get install groff-base)")
 endif()
+# The text is read on a screen, not printed: no word broken at a line's
+# end (HY=0), and a header and footer of the platform's, not the "User
+# Commands" of a Linux manual page.
+if(CPACK_USERLIST_MANUAL STREQUAL "windows")
+	set(platform "userlist VERSION for Windows")
+else()
+	set(platform "USERLIST VERSION for DOS")
+endif()
 file(GLOB_RECURSE pages "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*.1")
 foreach(page IN LISTS pages)
-	execute_process(COMMAND ${GROFF} -man -Tascii -P-cbou -r${CPACK_USERLIST_MANUAL}=1 ${page}
+	execute_process(COMMAND ${GROFF} -man -Tascii -P-cbou -rHY=0 -r${CPACK_USERLIST_MANUAL}=1 ${page}
 		OUTPUT_VARIABLE text COMMAND_ERROR_IS_FATAL ANY)
-	string(REPLACE "\n" "\r\n" text "${text}")
-	# An upper-case name, as on DOS, keeps its case: USERLIST.TXT.
-	if(page MATCHES "/[A-Z]+\\.1$")
-		string(REGEX REPLACE "\\.1$" ".TXT" out "${page}")
-	else()
-		string(REGEX REPLACE "\\.1$" ".txt" out "${page}")
+	if(NOT text MATCHES "^USERLIST\\(1\\) +User Commands +USERLIST\\(1\\)\n(.*\n)userlist ([0-9.]+) +([-0-9]+) +USERLIST\\(1\\)\n$")
+		message(FATAL_ERROR "${page}: groff gave no header and footer of a manual page")
 	endif()
+	string(REPLACE "VERSION" "${CMAKE_MATCH_2}" title "${platform}")
+	set(text "${title}: the manual\n${CMAKE_MATCH_1}${title}, ${CMAKE_MATCH_3}\n")
+	string(REPLACE "\n" "\r\n" text "${text}")
+	# The same name in either zip, as DOS gives it: USERLIST.TXT.
+	get_filename_component(name ${page} NAME_WE)
+	get_filename_component(folder ${page} DIRECTORY)
+	string(TOUPPER "${name}" name)
+	set(out "${folder}/${name}.TXT")
 	file(WRITE ${out} "${text}")
 	file(REMOVE ${page})
 endforeach()

@@ -22,7 +22,8 @@ inline constexpr char CODE_PAGE_SETTING[] = "USERLIST_CODEPAGE";
 
 // The code page that setting names at *number: one of CODE_PAGE_NUMBERS,
 // given as "437" or "cp437" in any case; 437 when it is unset or empty, and
-// RAW_CODE_PAGE for "raw". False for any other value.
+// RAW_CODE_PAGE for "raw"; trailing spaces are dropped first. False for any
+// other value.
 bool choose_code_page(const char *setting, unsigned *number);
 
 // The rest is for UTF-8 terminals, which DOS has none of: its program

@@ -110,6 +110,24 @@ for system, register, readme_file in (("Windows", "-rwindows=1", "windows-readme
                          (f"docs/{readme_file}", flat(read(os.path.join("docs", readme_file))))):
         said = sorted({m.group(0) for m in unix.finditer(words)})
         check(f"{where} speaks of no other system", not said, f"says {said}")
+        # wine runs the tests, never the reader's tool.
+        check(f"{where} speaks of no wine", not re.search(r"\bwine\b", words, re.I))
+
+# Each command of the manual's examples and recipes follows its platform's
+# prompt, by which tests/tryit.sh finds and runs it: a line of a display
+# block there without one would be run by nothing.
+section = None
+display = False
+for number, line in enumerate(read(os.path.join("docs", "userlist.1")).splitlines(), 1):
+    if line.startswith(".SH "):
+        section = line[4:].strip('"')
+    elif line == ".nf":
+        display = True
+    elif line == ".fi":
+        display = False
+    elif display and section in ("EXAMPLES", "FILES") and not line.startswith((".", "\\\"")):
+        check(f"userlist.1:{number}: a command after its prompt",
+              re.match(r"(\$ |[A-Z]:\\\[rs\][^>]*>)\\fB", line), line)
 
 # The Raspberry Pis: model, Raspberry Pi OS, what dpkg --print-architecture
 # and uname -m print there (a Pi 4, 400 or 5 boots a 64-bit kernel under

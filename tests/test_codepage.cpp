@@ -47,6 +47,17 @@ TEST(ChooseCodePage, Names)
 	    {"C8850", false, 0},
 	    {"CX852", false, 0},
 	    {"pc866", false, 0},
+	    // Trailing spaces, as cmd's "set X=850 && ..." leaves them, and
+	    // those alone.
+	    {"850 ", true, 850},
+	    {"cp866   ", true, 866},
+	    {"raw ", true, 0},
+	    {" ", true, 437},
+	    {"850\t", false, 0},
+	    {"850 x", false, 0},
+	    {"8 50", false, 0},
+	    {"raw  x", false, 0},
+	    {"cp ", false, 0},
 	};
 	for (auto c : cases) {
 		unsigned number = 1;

@@ -1,42 +1,174 @@
 #!/bin/sh
-# Each readme's lines that try the tool on its example user file, run as
-# they stand on the system they are written for, in a folder laid out as
-# the download unpacks: the README's lines for the static archive on
-# Linux, in a home of their own; the Windows readme's under wine; the DOS
-# readme's under DOSBox.
+# Every command line of each readme and manual, run as it stands on the
+# system it is written for, from the state the text starts from: the
+# README's lines for the static archive and the Linux manual's, in a home
+# of their own; the Windows readme's and manual's under wine's cmd; the DOS
+# readme's and manual's under DOSBox.
 #
 #	tryit.sh TOOL MKUSERBBS SOURCE_DIR linux ARCHIVE
 #	tryit.sh TOOL MKUSERBBS SOURCE_DIR windows CMAKE BUILD_DIR
 #	tryit.sh TOOL MKUSERBBS SOURCE_DIR dos CMAKE BUILD_DIR RUN.COM
 #
-# The Windows and DOS folders are the build installed, as its zip holds it,
-# and the readme is the one installed there.
-# A readme shows its tries as a session at the prompt: a line "C:\DIR>"
-# and a command, then what the screen shows, up to an empty line. Each
-# command runs in that folder: the tool's with its standard output and
-# standard error kept apart (the screen shows the one, then the other),
-# TYPE by reading its file. A line with a pipe is no try: DOSBox has none,
-# and wine's find takes no switches.
+# The Windows and DOS folders are the build installed and its manual
+# rendered, as its zip holds them, and the texts are the ones there.
+# A text shows its commands at the prompt, which names the current folder
+# ("C:\BBS>", "PS C:\BBS> " for PowerShell; "$ " in the Linux manual), and
+# after each what the screen shows, if anything, up to an empty line. The
+# commands of one section of a text run one after another in one shell,
+# which starts in the folder of the section's first prompt: each must leave
+# the shell in the folder of the prompt that follows it. Its screen, where
+# the text gives one, is standard output then standard error; where it
+# gives none, standard error must be empty, or "End of input." alone for a
+# command that runs the tool. The text's C:\ and D:\ are two folders of the
+# run's own (drives of their own under DOSBox); C:\userlist or C:\USERLIST
+# holds the zip's files, and C:\BBS and D:\BBS are boards, with the example
+# user file. A batch file of a readme (a block that begins "@echo off") is
+# saved, under the name that the paragraph above it gives, in the folder of
+# the command that follows it. A command that cannot run on the system
+# that runs it here is named, with the reason ("not run: ..."), and every
+# other indented block of a readme is the list of its files, which must be
+# those of its folder, or a failure: so a new line is run or named.
 . "$(dirname "$0")/lib.sh"
 system=$4
 
-# session README: the readme's tries, as try.N (the command) and
-# screen.N (what it shows, trailing blanks and CRs dropped) in the current
-# folder; prints their number.
-session() {
-	awk 'function flush() { if (n) close(out) }
-		/^  [A-Za-z]:\\[^>]*>/ { flush(); n++; sub(/^  [A-Za-z]:\\[^>]*>/, "");
-			print > ("try." n); close("try." n); out = "screen." n; printf "" > out; next }
-		n && out != "" && /^[ \t\r]*$/ { flush(); out = ""; next }
-		n && out != "" { sub(/\r$/, ""); sub(/^  /, ""); sub(/ +$/, ""); print > out }
-		END { print n + 0 }' "$1"
+# commands TEXT...: each text's commands, into the current folder: the
+# line "K<tab>SECTION<tab>TEXT<tab>KIND<tab>FOLDER<tab>COMMAND<tab>BLOCK" in
+# plan for command K (KIND: cmd, ps for PowerShell, sh; BLOCK, its run of
+# prompts that no prose parts), K.screen where the text
+# shows its screen (trailing blanks and CRs dropped), K.bat and K.name for
+# the batch file saved before it, and files.TEXT, the list of files;
+# stray has the lines that are none of these. A readme is a text named
+# README*, whose blocks are indented by two spaces and whose headings are
+# underlined; in a manual, rendered, every heading is in the first column.
+commands() {
+	awk 'function flag(what) { print text ": " what > "stray" }
+		FNR == 1 { text = FILENAME; sub(/.*\//, "", text); readme = text ~ /^README/
+			section++; para = last = ""; prose = ""; open = 0 }
+		{ sub(/\r$/, ""); line = $0 }
+		line ~ /^[ \t]*$/ { para = ""; open = 0; next }
+		readme && line ~ /^(==+|--+)$/ { section++; para = last = "prose"; next }
+		!readme && line ~ /^[^ ]/ { section++; para = last = "prose"; next }
+		readme && line !~ /^  / { if (para != "prose") prose = ""; prose = prose " " line; para = last = "prose"; next }
+		{ bare = line; sub(/^ +/, "", bare) }
+		para == "batch" { print bare > ((k + 1) ".bat"); next }
+		bare ~ /^(PS )?[A-Za-z]:\\[^>]*> ?[^ ]/ || bare ~ /^\$ [^ ]/ {
+			k++; kind = "cmd"; folder = ""
+			if (bare ~ /^\$ /) { kind = "sh"; sub(/^\$ /, "", bare) }
+			else {
+				if (bare ~ /^PS /) { kind = "ps"; sub(/^PS /, "", bare) }
+				folder = bare; sub(/>.*/, "", folder); sub(/^[^>]*> ?/, "", bare)
+			}
+			if (last != "session") block++
+			printf "%d\t%d\t%s\t%s\t%s\t%s\t%d\n", k, section, text, kind, folder, bare, block > "plan"
+			if (batch != "") { print batch > (k ".name"); close(k ".bat"); batch = "" }
+			para = last = "session"; open = 1; next
+		}
+		!readme { para = last = "prose"; next }
+		para == "session" && open { sub(/^  /, "", line); sub(/ +$/, "", line)
+			print line > (k ".screen"); next }
+		para == "" && tolower(bare) == "@echo off" {
+			n = split(prose, word, /[ ():,]+/); batch = ""
+			for (i = 1; i <= n; i++) if (word[i] ~ /^[A-Za-z0-9_]+\.(bat|BAT)$/) batch = word[i]
+			if (batch == "") flag("a batch file that no paragraph names: " line)
+			para = last = "batch"; print bare > ((k + 1) ".bat"); next }
+		(para == "" || para == "files") && line ~ /^  [^ ]+\.[^ ]+  +[^ ]/ {
+			split(bare, word, " "); print word[1] > ("files." text); para = last = "files"; next }
+		{ flag(line); para = last = "stray" }' "$@"
+	touch plan stray
 }
 
-# shown N OUT ERR: whether the screen of try N is OUT's lines, then ERR's.
+# shown K OUT ERR: whether the screen of command K is OUT's lines, then
+# ERR's.
 shown() {
 	cat "$2" "$3" | tr -d '\r' | sed 's/ *$//' >got.screen
-	cmp -s got.screen "screen.$1" ||
-		{ fail "the screen differs"; diff "screen.$1" got.screen | head -8; return 1; }
+	cmp -s got.screen "$1.screen" ||
+		{ fail "the screen differs"; diff "$1.screen" got.screen | head -8; return 1; }
+}
+
+# field K N: field N of command K's line in the plan.
+field() { awk -F '\t' -v k="$1" -v n="$2" '$1 == k { print $n }' plan; }
+
+# runs_tool COMMAND: whether COMMAND runs the tool, by any path, as a
+# command of its own (after &&, & or |, and the variables that sh sets for
+# it), not as a word of another one.
+runs_tool() {
+	printf '%s\n' "$1" |
+		grep -Eiq '(^|[&|] *)([a-z_]+=[^ ]* +)*([^ ]*[\\/])?userlist(\.exe|\.com)?( |$)'
+}
+
+# listed TEXT FOLDER: whether the list of files of TEXT is FOLDER's files.
+listed() {
+	begin "$1: the files listed"
+	if [ ! -f "files.$1" ]; then
+		fail "no list of files"
+		return
+	fi
+	(cd "$2" && ls) | sort >files.there
+	sort "files.$1" | cmp -s - files.there && pass ||
+		{ fail "not the files of its folder"; sort "files.$1" | diff - files.there; }
+}
+
+# strays: a case for each line of a readme that is no command, no screen,
+# no batch file and no file of the list: the test would not run it.
+strays() {
+	while IFS= read -r line; do
+		begin "$line"
+		fail "an indented line of a readme that is no command at the prompt, screen, batch file or file of the list"
+	done <stray
+}
+
+# judged K OUT ERR [SHELL]: the verdict of command K, run with its results
+# in OUT and ERR: its screen, where the text gives one, else standard error
+# empty, or "End of input." alone where it runs the tool; where SHELL is
+# given, the messages of the system's shell for a command that failed,
+# which it writes to standard output, must not be there.
+judged() {
+	[ -f "$2" ] && [ -f "$3" ] || { fail "it did not run"; return; }
+	if [ -f "$1.screen" ]; then
+		shown "$1" "$2" "$3" || return
+	else
+		if [ -n "${4-}" ] && grep -Eq "$4" "$2"; then
+			fail "the shell says it failed"; grep -E "$4" "$2" | head -3; return
+		fi
+		tr -d '\r' <"$3" >got.err
+		if runs_tool "$(field "$1" 6)"; then
+			printf 'End of input.\n' | cmp -s - got.err ||
+				{ fail "standard error is not End of input. alone"; head -5 got.err; return; }
+		elif [ -s got.err ]; then
+			fail "it wrote to standard error"; head -5 got.err; return
+		fi
+	fi
+	pass
+}
+
+# moved K CWD MAP: whether the folder in CWD, which command K left the shell
+# in, is the one that the next prompt of its block names, mapped by the
+# sed script MAP to this machine's name of it, in any case.
+moved() {
+	next=$(awk -F '\t' -v k="$1" '$1 == k { b = $7 } $1 == k + 1 && $7 == b { print $5 }' plan)
+	[ -n "$next" ] || return 0
+	want=$(printf '%s\n' "$next" | sed "$3" | sed 's/\\$//' | tr 'a-z' 'A-Z')
+	got=$(tr -d '\r' <"$2" 2>/dev/null | sed 's/ *$//; s/\\$//' | tr 'a-z' 'A-Z')
+	[ "$got" = "$want" ] || { fail "it leaves the shell in ${got:-no folder}, not $next"; return 1; }
+}
+
+# manual_text TEXT SYSTEM: the zip's manual, TEXT, as its reader sees it:
+# a header of SYSTEM's, not a Linux manual page's, and no word broken
+# across lines (a line may still end at a hyphen of the word itself, as
+# "read-only" does in the page).
+manual_text() {
+	begin "$(basename "$1"): the manual's header"
+	[ -f "$1" ] || { fail "no $1"; return; }
+	head -1 "$1" | tr -d '\r' | grep -iq "^userlist [0-9.]* for $2: the manual\$" && pass ||
+		fail "the header is $(head -1 "$1")"
+	begin "$(basename "$1"): no word broken at a line's end"
+	tr -d '\r' <"$1" | awk 'prev != "" { w = $1; sub(/[^A-Za-z].*/, "", w); print prev w; prev = "" }
+		/[A-Za-z]-$/ { prev = $NF }' >broken
+	tr -d '\\' <"$src/docs/userlist.1" >page
+	while read -r word; do
+		grep -qF -- "$word" page || fail "$word, broken"
+	done <broken
+	case_failed || pass
 }
 
 case $system in
@@ -69,46 +201,157 @@ linux)
 	for file in $installs; do
 		[ -f "$home/$file" ] && pass || fail "no $file in the archive"
 	done
+	# The manual's commands, in a board's folder of the example user file,
+	# with the tool on the PATH and the package's examples where the
+	# package puts them, here a folder of the run's own.
+	command -v groff >/dev/null || { begin "the manual's commands" && lack "groff"; summary "tryit linux"; exit; }
+	mkdir -p "$top/bin" "$top/board" "$top/doc/userlist/examples" "$top/manual" "$top/mhome" || exit 1
+	cp "$userlist" "$top/bin/userlist" && cp "$src/examples/USER.BBS" "$top/board/" &&
+		cp "$src/examples/USER.BBS" "$top/doc/userlist/examples/" || exit 1
+	cd "$top/manual" || exit 1
+	groff -man -Tascii -P-cbou "$src/docs/userlist.1" >userlist.1.txt 2>/dev/null
+	commands userlist.1.txt
+	map="s|/usr/share/doc/userlist/|$top/doc/userlist/|g"
+	for section in $(cut -f2 plan | sort -nu); do
+		printf 'cd "%s" || exit 1\n' "$top/board"
+		awk -F '\t' -v s="$section" '$2 == s { print $1 "\t" $6 }' plan | while IFS='	' read -r k line; do
+			r=$top/manual/$k
+			printf '{ %s\n} >%s.out 2>%s.err </dev/null; echo $? >%s.st\n' \
+				"$(printf '%s\n' "$line" | sed "$map")" "$r" "$r" "$r"
+		done >"section.$section"
+		timeout -k 10 120 env -i HOME="$top/mhome" PATH="$top/bin:/usr/bin:/bin" LC_ALL=C.UTF-8 \
+			sh "section.$section"
+		[ $? != 124 ] || { begin "sh: section $section" && fail "it did not end in two minutes"; }
+	done
+	for k in $(cut -f1 plan); do
+		begin "userlist.1: $(field "$k" 6)"
+		st=$(cat "$k.st" 2>/dev/null)
+		[ "$st" = 0 ] || { fail "exit status ${st:-none}, not 0"; continue; }
+		judged "$k" "$k.out" "$k.err"
+	done
+	[ -s plan ] || { begin "userlist.1" && fail "no command at the prompt"; }
 	;;
 windows)
-	folder=$top/userlist
-	"$5" --install "$6" --prefix "$folder" >/dev/null && cd "$folder" || exit 1
-	tries=$(session README.TXT)
-	[ "$tries" -gt 0 ] || { begin "README.TXT" && fail "no try at the prompt"; }
-	for i in $(seq "$tries"); do
-		begin "README.TXT: $(cat "try.$i")"
-		case $(cat "try.$i") in
-		*'|'*) skip "a pipe; wine's find takes no switches"; continue ;;
+	# The zip's folder, C:\userlist, and a board's, C:\BBS.
+	drive=$top/c folder=$top/c/userlist
+	mkdir -p "$drive/BBS" "$top/d" "$top/results" && cp "$src/examples/USER.BBS" "$drive/BBS/" || exit 1
+	"$5" --install "$6" --prefix "$folder" >/dev/null &&
+		"$5" -DCPACK_TEMPORARY_INSTALL_DIRECTORY="$folder" -DCPACK_USERLIST_MANUAL=windows \
+			-P "$src/cmake/render-man.cmake" || exit 1
+	cd "$top/results" || exit 1
+	commands "$folder/README.TXT" "$folder/USERLIST.TXT"
+	listed README.TXT "$folder"
+	manual_text "$folder/USERLIST.TXT" Windows
+	strays
+	# Wine's name of a folder here, and of the text's drives.
+	win() { printf 'Z:%s' "$1" | tr / '\\'; }
+	wc=$(win "$drive") wd=$(win "$top/d")
+	map="s/[Cc]:\\\\/$(printf '%s' "$wc" | sed 's/\\/\\\\/g')\\\\/g; s/[Dd]:\\\\/$(printf '%s' "$wd" | sed 's/\\/\\\\/g')\\\\/g"
+	res=$(win "$top/results")
+	# What wine's programs cannot do as Windows does.
+	reason() {
+		case $(field "$1" 4):$(field "$1" 6) in
+		ps:*) echo "wine has no PowerShell" ;;
+		*'| find '* | *'| findstr '*) echo "wine's find and findstr take no switches" ;;
+		*:certutil\ *) echo "wine's certutil computes no sums" ;;
+		*:chcp\ *) echo "wine's chcp sets no code page" ;;
 		esac
-		$emulator cmd /c "$(cat "try.$i")" >got.out 2>got.err </dev/null
-		status=$?
-		[ "$status" = 0 ] || { fail "exit status $status, not 0"; continue; }
-		shown "$i" got.out got.err && pass
+	}
+	# Each section in one cmd: each command a batch file of its own, called
+	# with its output kept, and the folder it leaves the shell in.
+	for section in $(cut -f2 plan | sort -nu); do
+		first='' last=''
+		for k in $(awk -F '\t' -v s="$section" '$2 == s { print $1 }' plan); do
+			[ -z "$(reason "$k")" ] || continue
+			dir=$(field "$k" 5 | sed "$map") block=$(field "$k" 7)
+			[ -n "$first" ] || { first=$k; printf '@echo off\r\n'; }
+			# A block of its own starts in the folder of its prompt.
+			[ "$block" = "$last" ] || printf 'cd /d %s\r\n' "$dir"
+			last=$block
+			field "$k" 6 | sed "$map" | sed 's/$/\r/' >"$k.bat.cmd"
+			if [ -f "$k.name" ]; then
+				there=$(printf '%s' "$dir" | sed 's/^Z://' | tr '\\' /)
+				sed "$map" "$k.bat" | sed 's/$/\r/' >"$there/$(cat "$k.name")"
+			fi
+			printf 'call %s\\%s.bat.cmd >%s\\%s.out 2>%s\\%s.err\r\ncd >%s\\%s.cwd\r\n' \
+				"$res" "$k" "$res" "$k" "$res" "$k" "$res" "$k"
+		done >"section.$section.bat"
+		[ -s "section.$section.bat" ] || continue
+		# Two minutes for a section, which takes a second: a command that
+		# waits for the console ends there, and its case fails.
+		timeout -k 10 120 $emulator cmd /c "$res\\section.$section.bat" \
+			>"section.$section.out" 2>&1 </dev/null
+		[ $? != 124 ] || { begin "cmd: section $section" && fail "it did not end in two minutes"; }
+	done
+	for k in $(cut -f1 plan); do
+		begin "$(field "$k" 3): $(field "$k" 6)"
+		why=$(reason "$k")
+		[ -z "$why" ] || { skip "not run: $why"; continue; }
+		moved "$k" "$k.cwd" "$map" || continue
+		judged "$k" "$k.out" "$k.err"
 	done
 	;;
 dos)
 	command -v dosbox >/dev/null || lack_all "dosbox"
+	# The zip's directory, C:\USERLIST, and a board's on another drive,
+	# D:\BBS; the runner, and the results, on C:.
 	drive=$top/c folder=$top/c/USERLIST
-	mkdir "$drive" && cp "$(abs "$7")" "$drive/RUN.COM" || exit 1
-	"$5" --install "$6" --prefix "$folder" >/dev/null && cd "$folder" || exit 1
-	tries=$(session README.TXT)
-	[ "$tries" -gt 0 ] || { begin "README.TXT" && fail "no try at the prompt"; }
-	# One session of every try: the tool's own line as it stands where it
-	# redirects its output, as DOSBox's shell can; through RUN.COM where
-	# it does not, which keeps what the screen would show in files.
-	printf 'CD \\USERLIST\r\n' >"$drive/TRY.BAT"
-	for i in $(seq "$tries"); do
-		line=$(cat "try.$i")
-		case $line in
-		*'|'*) ;;
-		'USERLIST '*'>'* | TYPE\ *) printf '%s\r\n' "$line" ;;
-		USERLIST*) printf '\\RUN.COM USERLIST.COM%s\r\nREN OUT.TXT %s.OUT\r\nREN ERR.TXT %s.ERR\r\nREN STATUS.TXT %s.ST\r\n' \
-			"${line#USERLIST}" "$i" "$i" "$i" ;;
+	mkdir -p "$drive/R" "$top/d/BBS" && cp "$src/examples/USER.BBS" "$top/d/BBS/" &&
+		cp "$(abs "$7")" "$drive/RUN.COM" || exit 1
+	"$5" --install "$6" --prefix "$folder" >/dev/null &&
+		"$5" -DCPACK_TEMPORARY_INSTALL_DIRECTORY="$folder" -DCPACK_USERLIST_MANUAL=dos \
+			-P "$src/cmake/render-man.cmake" || exit 1
+	cd "$drive/R" || exit 1
+	commands "$folder/README.TXT" "$folder/USERLIST.TXT"
+	listed README.TXT "$folder"
+	manual_text "$folder/USERLIST.TXT" DOS
+	strays
+	reason() {
+		case $(field "$1" 6) in
+		*'|'*) echo "DOSBox has no pipes" ;;
 		esac
-	done >>"$drive/TRY.BAT"
+	}
+	# One session of every section: each starts with both drives at their
+	# root, in the folder of its first prompt. What changes the shell's own
+	# state (a drive, its directory, a variable) runs in it; every other
+	# command through RUN.COM in a shell of its own, whose standard output
+	# and standard error it keeps.
+	for section in $(cut -f2 plan | sort -nu); do
+		first='' last=''
+		for k in $(awk -F '\t' -v s="$section" '$2 == s { print $1 }' plan); do
+			[ -z "$(reason "$k")" ] || continue
+			dir=$(field "$k" 5) line=$(field "$k" 6) block=$(field "$k" 7)
+			if [ -z "$first" ]; then
+				first=$k
+				printf 'C:\r\nCD \\\r\nD:\r\nCD \\\r\n'
+			fi
+			# A block of its own starts in the folder of its prompt.
+			[ "$block" = "$last" ] || printf '%s\r\nCD %s\r\n' "${dir%%\\*}" "\\${dir#*\\}"
+			last=$block
+			if [ -f "$k.name" ]; then
+				there=$top/$(printf '%s' "${dir%%:*}" | tr 'A-Z' 'a-z')/$(printf '%s' "${dir#*\\}" | tr '\\' /)
+				sed 's/$/\r/' "$k.bat" >"$there/$(cat "$k.name")"
+			fi
+			case $(printf '%s' "$line" | tr 'a-z' 'A-Z') in
+			[A-Z]: | 'CD '* | 'SET '*) printf '%s\r\n' "$line" ;;
+			*)
+				printf '%s' " /C $line" | wc -c | awk '{ printf "%c", $1 }' >"$k.TL"
+				printf ' /C %s\r' "$line" >>"$k.TL"
+				here=${dir%\\}
+				printf 'COPY C:\\R\\%s.TL TAIL.TXT >NUL\r\nC:\\RUN.COM /T Z:\\COMMAND.COM\r\n' "$k"
+				for f in OUT ERR; do
+					printf 'COPY %s\\%s.TXT C:\\R\\%s.%s >NUL\r\nDEL %s\\%s.TXT\r\n' \
+						"$here" "$f" "$k" "$f" "$here" "$f"
+				done
+				printf 'DEL %s\\TAIL.TXT\r\nDEL STATUS.TXT\r\nIF EXIST READ.TXT DEL READ.TXT\r\n' "$here"
+				;;
+			esac
+			printf 'CD >C:\\R\\%s.CWD\r\n' "$k"
+		done
+	done >"$drive/TRY.BAT"
 	printf 'exit\r\n' >>"$drive/TRY.BAT"
-	printf '[sdl]\noutput=surface\n[cpu]\ncycles=max\n[autoexec]\nmount c "%s"\nc:\nTRY.BAT\n' \
-		"$drive" >"$top/dosbox.conf"
+	printf '[sdl]\noutput=surface\n[cpu]\ncycles=max\n[autoexec]\nmount c "%s"\nmount d "%s"\nc:\nTRY.BAT\n' \
+		"$drive" "$top/d" >"$top/dosbox.conf"
 	mkdir "$top/dosbox-home"
 	(cd "$top" && exec env HOME="$top/dosbox-home" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
 		dosbox -conf dosbox.conf -noconsole -exit >dosbox.log 2>&1) &
@@ -121,27 +364,23 @@ dos)
 	done
 	if kill -0 $box 2>/dev/null; then
 		kill $box
-		fail "DOSBox: the session did not end in a minute"
+		begin "DOSBox" && fail "the session did not end in a minute"
 	fi
 	wait $box
-	: >nothing
-	for i in $(seq "$tries"); do
-		line=$(cat "try.$i")
-		begin "README.TXT: $line"
-		case $line in
-		*'|'*) skip "a pipe; DOSBox has none" ;;
-		TYPE\ *)
-			file=${line#TYPE } && shown "$i" "$file" nothing && pass ;;
-		'USERLIST '*'>'*)
-			# Its screen shows standard error alone, which DOSBox's shell
-			# cannot keep: the file it writes is the next TYPE's.
-			file=${line##*> } && [ -f "$file" ] && pass ||
-				fail "no $file written" ;;
-		USERLIST*)
-			status=$(cat "$i.ST" 2>/dev/null || echo "none: it did not run")
-			[ "$status" = 0 ] || { fail "exit status $status, not 0"; continue; }
-			shown "$i" "$i.OUT" "$i.ERR" && pass ;;
-		*) fail "not a command that this test can try" ;;
+	# What DOSBox's shell says, on standard output, of a command it could
+	# not carry out.
+	failed='Illegal command|Unable to|not found|Invalid|denied|No such'
+	for k in $(cut -f1 plan); do
+		line=$(field "$k" 6)
+		begin "$(field "$k" 3): $line"
+		why=$(reason "$k")
+		[ -z "$why" ] || { skip "not run: $why"; continue; }
+		moved "$k" "$k.CWD" "" || continue
+		case $(printf '%s' "$line" | tr 'a-z' 'A-Z') in
+		[A-Z]: | 'CD '* | 'SET '*)
+			# Run by the session's own shell, which keeps no output.
+			[ ! -f "$k.screen" ] && pass || fail "a screen that this test cannot see" ;;
+		*) judged "$k" "$k.OUT" "$k.ERR" "$failed" ;;
 		esac
 	done
 	any_failed=no

@@ -38,7 +38,7 @@ if(BUILD_TESTING)
 		${PROJECT_BINARY_DIR}/USERLIST.COM ${PROJECT_BINARY_DIR}/mkuserbbs ${PROJECT_SOURCE_DIR}
 		${PROJECT_BINARY_DIR}/RUN.COM $<TARGET_FILE:userlist> ${CMAKE_NM})
 	set_tests_properties(dos PROPERTIES SKIP_RETURN_CODE 77)
-	# The DOS readme's lines that try the tool on its example, as they stand.
+	# Every command of the DOS readme and manual, as it stands.
 	add_test(NAME tryit COMMAND sh ${PROJECT_SOURCE_DIR}/tests/tryit.sh
 		${PROJECT_BINARY_DIR}/USERLIST.COM ${PROJECT_BINARY_DIR}/mkuserbbs ${PROJECT_SOURCE_DIR}
 		dos ${CMAKE_COMMAND} ${PROJECT_BINARY_DIR} ${PROJECT_BINARY_DIR}/RUN.COM)
