@@ -121,7 +121,7 @@ if command -v qemu-arm >/dev/null; then
 	mkdir "$work/archive"
 	tar -C "$work/archive" -xzf "$archive"
 	top=$work/archive/$(basename "$archive" .tar.gz)
-	(cd "$top/examples" && exec qemu-arm -cpu arm1176 ../userlist >"$work/armel.out" 2>"$work/armel.err" </dev/null) &&
+	(cd "$top/examples" && exec timeout 120 qemu-arm -cpu arm1176 ../userlist >"$work/armel.out" 2>"$work/armel.err" </dev/null) &&
 		echo 0 >"$work/armel.status" || echo $? >"$work/armel.status"
 	if why=$(listing "$work" armel); then verdict_pass "$case1"; else verdict_fail "$case1" "$why"; fi
 else
@@ -184,7 +184,7 @@ else
 	mkdir "$work/deb"
 	dpkg-deb -x "$deb" "$work/deb"
 	cp -r "$src/examples" "$work/board"
-	(cd "$work/board" && exec qemu-arm -cpu arm1176 -L "$root" "$work/deb/usr/bin/userlist" \
+	(cd "$work/board" && exec timeout 120 qemu-arm -cpu arm1176 -L "$root" "$work/deb/usr/bin/userlist" \
 		>/dev/null 2>"$work/armhf.err" </dev/null) && st=0 || st=$?
 	# Debian's armhf libraries die on that core before the program's own
 	# code would, of an illegal instruction or a fault: the program's ELF
@@ -217,12 +217,15 @@ else
 	sed -i "s/^Version: .*/Version: $version+1/" "$work/newer/DEBIAN/control"
 	dpkg-deb -b --root-owner-group "$work/newer" "$root/root/newer.deb" >/dev/null
 	echo "== armv6: apt install ./$name on ARMv6, on ARMv7, and its upgrade on ARMv6"
-	if ! sh "$src/tests/binfmt.sh" "$qemu" sh "$src/tests/armv6.sh" --inside "$root" "$name" newer.deb \
-		>"$work/inside.log" 2>&1; then
+	# A hang ends in ten minutes, as the namespace ends with binfmt.sh.
+	st=0
+	timeout 600 sh "$src/tests/binfmt.sh" "$qemu" sh "$src/tests/armv6.sh" --inside "$root" "$name" \
+		newer.deb >"$work/inside.log" 2>&1 || st=$?
+	if [ $st != 0 ]; then
 		tail -n 20 "$work/inside.log"
-		verdict_fail "$case3" "the run in the armhf system failed"
-		verdict_fail "$case4" "the run in the armhf system failed"
-		verdict_fail "$case5" "the run in the armhf system failed"
+		[ $st != 124 ] && why="the run in the armhf system failed (status $st)" ||
+			why="the run in the armhf system took more than ten minutes"
+		for c in "$case3" "$case4" "$case5"; do verdict_fail "$c" "$why"; done
 	else
 		out=$root/root/out
 		message="this processor is armv6l; on ARMv6 (Raspberry Pi 1, Zero, Zero W) take the static archive, $want_archive, which runs there"
@@ -264,3 +267,4 @@ fi
 echo "armv6: $passed passed, $failed failed, $skipped skipped"
 [ $failed = 0 ] || exit 1
 [ -z "$notrun" ] || { echo "not run: armv6: $notrun"; exit 77; }
+[ $passed != 0 ] || exit 77
