@@ -161,6 +161,7 @@ if [ -z "$system" ] && [ -z "$notrun" ]; then
 	base=$cache/base/$release-armhf.tar
 	if [ ! -f "$base" ]; then
 		echo "== armv6: debootstrap --variant=minbase --arch=armhf $release"
+		started=$(date +%s)
 		own_archives "$cache/debootstrap" "$work/debootstrap"
 		made=no
 		debootstrap --foreign --variant=minbase --arch=armhf --cache-dir="$work/debootstrap" \
@@ -172,6 +173,7 @@ if [ -z "$system" ] && [ -z "$notrun" ]; then
 		[ $made = yes ] || { tail -n 20 "$work/debootstrap.log"; echo "FAIL: armv6: debootstrap"; exit 1; }
 		part=$(mktemp "$base.XXXXXX") && tar -C "$root" -cf "$part" . && mv "$part" "$base" &&
 			rm -rf "$root" && mkdir "$root"
+		echo "== armv6: debootstrap took $(($(date +%s) - started)) s"
 	fi
 	tar -C "$root" -xf "$base"
 	echo "$release armhf: Debian $(cat "$root/etc/debian_version")"
@@ -217,10 +219,12 @@ else
 	sed -i "s/^Version: .*/Version: $version+1/" "$work/newer/DEBIAN/control"
 	dpkg-deb -b --root-owner-group "$work/newer" "$root/root/newer.deb" >/dev/null
 	echo "== armv6: apt install ./$name on ARMv6, on ARMv7, and its upgrade on ARMv6"
+	started=$(date +%s)
 	# A hang ends in ten minutes, as the namespace ends with binfmt.sh.
 	st=0
 	timeout 600 sh "$src/tests/binfmt.sh" "$qemu" sh "$src/tests/armv6.sh" --inside "$root" "$name" \
 		newer.deb >"$work/inside.log" 2>&1 || st=$?
+	echo "== armv6: apt install ./$name took $(($(date +%s) - started)) s"
 	if [ $st != 0 ]; then
 		tail -n 20 "$work/inside.log"
 		[ $st != 124 ] && why="the run in the armhf system failed (status $st)" ||
