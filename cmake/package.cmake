@@ -125,6 +125,22 @@ if(CMAKE_CROSSCOMPILING)
 	set(CPACK_USERLIST_READELF ${CMAKE_READELF})
 	set(CPACK_USERLIST_BINARY ${PROJECT_BINARY_DIR}/userlist)
 endif()
+# Debian's armhf toolchain builds for ARMv7, whose instructions a Raspberry
+# Pi 1, Zero or Zero W lacks (ARMv6, which Raspberry Pi OS calls armhf too):
+# such a package refuses those machines before it is unpacked. A compiler
+# that builds for ARMv6, as Raspberry Pi OS's own does, needs no refusal.
+if(USERLIST_ARCH STREQUAL "armhf")
+	include(CheckCXXSourceCompiles)
+	check_cxx_source_compiles("#if __ARM_ARCH < 7
+#error older than ARMv7
+#endif
+int main() {}" USERLIST_ARMV7)
+	if(USERLIST_ARMV7)
+		configure_file(${PROJECT_SOURCE_DIR}/cmake/preinst-armv7.in ${PROJECT_BINARY_DIR}/preinst @ONLY)
+		set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/preinst)
+		set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+	endif()
+endif()
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack-config.cmake)
 set(CPACK_STRIP_FILES ON)
 # Debian keeps manual pages and changelogs gzipped, and Windows has no

@@ -2,9 +2,8 @@
 """What the README and the manual page tell an operator, against the tool
 and the machines it runs on: every message that the tool's source can
 print is in both, and in the manual of Windows and of DOS, which with
-their readmes speak of nothing of Linux; the README's rule that names a machine's file, run on
-what each Raspberry Pi and its Raspberry Pi OS print, picks the file that
-runs there; its tables say what those machines and kernels print; every file name of
+their readmes speak of nothing of Linux; its tables say which file runs
+on each Raspberry Pi, and what those machines and kernels print; every file name of
 a release names the project's version, the changelog's newest; and the
 README's prose is short.
 
@@ -15,7 +14,6 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
 
 src = sys.argv[1]
 passed = failed = 0
@@ -154,10 +152,6 @@ pis = [
     ("400", "64-bit", "arm64", "aarch64", arm64),
     ("5", "64-bit", "arm64", "aarch64", arm64),
 ]
-# Other Debian machines, where the package is the system's own.
-others = [("amd64", "x86_64"), ("i386", "x86_64"), ("i386", "i686"), ("s390x", "s390x"),
-          ("ppc64el", "ppc64le"), ("riscv64", "riscv64"), ("armel", "armv7l")]
-
 
 def table(after):
     """The rows of the first table after the line that starts with AFTER."""
@@ -176,27 +170,6 @@ for model, system, dpkg, machine, file in pis:
     said = [r for r in rows if model in [m.strip() for m in r[0].split(",")] and r[1] == system]
     check(f"README's table: Pi {model}, {system}", said == [[said[0][0], system, dpkg, machine, file]]
           if said else False, f"says {said}")
-
-# The README's rule, as it stands, with dpkg and uname printing what the
-# machine's do.
-rule = re.search(r"this names the machine's file:\n\n```sh\n(.*?)```", readme, re.S)
-check("README has the rule that names the file", rule is not None)
-with tempfile.TemporaryDirectory() as bin_dir:
-    for tool, option, variable in (("dpkg", "--print-architecture", "DPKG_ARCH"),
-                                   ("uname", "-m", "UNAME_M")):
-        path = os.path.join(bin_dir, tool)
-        with open(path, "w") as f:
-            f.write(f'#!/bin/sh\n[ "$1" = {option} ] && [ $# = 1 ] || exit 2\n'
-                    f'echo "${variable}"\n')
-        os.chmod(path, 0o755)
-    machines = [(f"Pi {m}, {s}", d, u, f) for m, s, d, u, f in pis]
-    machines += [(f"{d} on {u}", d, u, f"userlist_{version}_{d}.deb") for d, u in others]
-    for name, dpkg, machine, want in machines:
-        env = dict(os.environ, PATH=bin_dir + os.pathsep + os.environ["PATH"],
-                   DPKG_ARCH=dpkg, UNAME_M=machine, LC_ALL="C")
-        got = subprocess.run(["sh", "-c", rule.group(1) if rule else "exit 1"], env=env,
-                             capture_output=True, text=True).stdout.strip()
-        check(f"the README's rule on {name}", got == want, f"names {got!r}, not {want!r}")
 
 # The static archives by uname -m: what Linux calls each machine, and
 # Debian's name of it, the archive's; every machine that the build packs
