@@ -181,7 +181,7 @@ install=$(readme_block "## Build from source" 2)
 	{ echo "FAIL: fresh: the install from source is not a build and an install"; exit 1; }
 run "install from source" "$(printf '%s\n' "$install" | sed -n 1p) </dev/null &&
 	$(as_root source /home/newcomer/userlist "$(printf '%s\n' "$install" | sed -n 2p)") && $listed"
-echo "not run: fresh $release: README: \`cmake --install build\`: for a system other than Debian, whose package is run"
+echo "not run: fresh $release: README: \`cmake --install build\`: for systems other than Debian, where the package is installed"
 run "quick start, the tests" "$(printf '%s\n' "$quick" | sed -n 2p)"
 # Each target's one command, from its row of the table of platforms.
 for target in $targets; do

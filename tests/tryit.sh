@@ -66,6 +66,9 @@ linux)
 		sed "s/$said/$mine/g")
 	begin "what the README installs from the archive"
 	[ -n "$installs" ] || fail "no line installs a file"
+	printf '%s\n' "$block" | grep '^install ' | while IFS= read -r line; do
+		echo "not run: README: \`$line\`: it installs into this machine's /usr/local"
+	done
 	for file in $installs; do
 		[ -f "$home/$file" ] && pass || fail "no $file in the archive"
 	done
