@@ -139,31 +139,49 @@ run() {
 	fi
 }
 
+# as_root NAME FOLDER LINES: the command that runs LINES of the README in
+# the root shell it names, for the newcomer sudo -i, in FOLDER, with no
+# answer to give.
+as_root() {
+	printf 'cd %s\n%s\n' "$2" "$3" >"$root/tmp/$1.sh"
+	echo "sudo -i sh -e /tmp/$1.sh </dev/null"
+}
 # What every installed package must do: list its own example byte for
-# byte, tried as the README has it, and go again with apt remove.
+# byte, tried as the README has it, and go again with apt remove, its
+# question answered.
 try=$(readme_block "To try it" 1)
 [ -n "$try" ] || { echo "FAIL: fresh: the README says no way to try the example"; exit 1; }
 listed="rm -rf ~/userlist-examples && ($try) >\$HOME/listing.out 2>\$HOME/listing.err &&
 	cmp examples/listing.txt \$HOME/listing.out &&
 	printf 'End of input.\n' | cmp - \$HOME/listing.err &&
-	sudo apt remove -y -q userlist && ! command -v userlist"
-# Each package given, on the bare system: installed as the README has it,
-# the example listed, and removed.
+	echo y | sudo -i apt remove userlist && ! command -v userlist"
+# Each package given, on the bare system: installed as the README's table
+# has it, the example listed, and removed.
+table=$(sed -n 's/^| Debian 12 [^|]*|[^|]*| `\(apt install [^`]*\)` |$/\1/p' "$src/README.md")
+[ -n "$table" ] || { echo "FAIL: fresh: the README's table gives no apt install of the package"; exit 1; }
+arch=$(in_root dpkg --print-architecture)
 for deb in $debs; do
 	name=$(basename "$deb")
+	line=$(printf '%s\n' "$table" | sed "s/ARCH/$arch/g")
+	[ "$line" = "apt install ./$name" ] ||
+		{ echo "FAIL: fresh $release: the README's \`$line\` installs no $name"; failed="$failed $name"; continue; }
 	cp "$deb" "$root/home/newcomer/$name" && chmod 644 "$root/home/newcomer/$name"
-	run "$name" "sudo apt install -y -q ../$name && $listed"
+	run "$name" "$(as_root package /home/newcomer "$line") && $listed"
 done
 
 # The README's quick start, its two commands as they stand.
 quick=$(readme_block "## Build from source" 1)
 [ "$(printf '%s\n' "$quick" | wc -l)" = 2 ] || { echo "FAIL: fresh: the quick start is not two commands"; exit 1; }
 run "quick start, the tool" "$(printf '%s\n' "$quick" | sed -n 1p)"
-# What the first built, installed as the README has it, with no answer to
-# give apt; then the tests.
+# What the first built, packed and installed as the README has it, the
+# package built by the newcomer and installed in a root shell, with no
+# answer to give apt; then the tests.
 install=$(readme_block "## Build from source" 2)
-[ "$(printf '%s\n' "$install" | wc -l)" = 1 ] || { echo "FAIL: fresh: the install from source is not one command"; exit 1; }
-run "install from source" "$install </dev/null && $listed"
+[ "$(printf '%s\n' "$install" | wc -l)" = 2 ] ||
+	{ echo "FAIL: fresh: the install from source is not a build and an install"; exit 1; }
+run "install from source" "$(printf '%s\n' "$install" | sed -n 1p) </dev/null &&
+	$(as_root source /home/newcomer/userlist "$(printf '%s\n' "$install" | sed -n 2p)") && $listed"
+echo "not run: fresh $release: README: \`cmake --install build\`: for systems other than Debian, where the package is installed"
 run "quick start, the tests" "$(printf '%s\n' "$quick" | sed -n 2p)"
 # Each target's one command, from its row of the table of platforms.
 for target in $targets; do

@@ -201,11 +201,13 @@ done
 [ "$(dpkg-deb -f "$dist/$debfile" Maintainer)" = "Jane Sysop <jane@example.org>" ] ||
 	fail "the package's maintainer is $(dpkg-deb -f "$dist/$debfile" Maintainer)"
 
+# The key twice, armoured and not, for a gpgv that reads no armour.
 gpg --dearmor <"$dist/userlist.asc" >"$work/userlist.gpg" || fail "userlist.asc holds no key"
-gpgv --keyring "$work/userlist.gpg" "$dist/SHA256SUMS.asc" "$dist/SHA256SUMS" 2>"$work/out" ||
+cmp -s "$work/userlist.gpg" "$dist/userlist.gpg" || fail "userlist.gpg is not the key of userlist.asc"
+gpgv --keyring "$dist/userlist.gpg" "$dist/SHA256SUMS.asc" "$dist/SHA256SUMS" 2>"$work/out" ||
 	fail "gpgv refuses SHA256SUMS.asc: $(cat "$work/out")"
 sed 's/^./0/' "$dist/SHA256SUMS" >"$work/SHA256SUMS"
-gpgv --keyring "$work/userlist.gpg" "$dist/SHA256SUMS.asc" "$work/SHA256SUMS" 2>/dev/null &&
+gpgv --keyring "$dist/userlist.gpg" "$dist/SHA256SUMS.asc" "$work/SHA256SUMS" 2>/dev/null &&
 	fail "gpgv takes a tampered SHA256SUMS"
 cmp -s "$dist/userlist.asc" "$dist/apt/userlist.asc" || fail "apt/ holds not the key"
 
@@ -256,7 +258,7 @@ else
 fi
 
 case="a later run of one target"
-amd64=$(cd "$dist" && sha256sum "$debfile" "userlist-$version-linux-amd64.tar.gz" userlist.asc)
+amd64=$(cd "$dist" && sha256sum "$debfile" "userlist-$version-linux-amd64.tar.gz" userlist.asc userlist.gpg)
 release "$dist" dos || fail "fails: $(cat "$work/out")"
 (cd "$dist" && printf '%s\n' "$amd64" | sha256sum --quiet -c) || fail "the amd64 files changed"
 [ -d "$dist/apt" ] || fail "the apt repository is gone"

@@ -187,17 +187,20 @@ linux)
 	home=$top/home
 	mkdir "$home" && cp "$archive" "$home/" || exit 1
 	cd "$home" || exit 1
-	# Its lines but those that install, which need root; what they install
-	# must be where they take it from.
-	printf '%s\n' "$block" | grep -v '^sudo ' | sed "s/$said/$mine/g" >try.sh
+	# Its lines but those that install, which need a root shell and would
+	# change the machine; what they install must be where they take it from.
+	printf '%s\n' "$block" | grep -v '^install ' | sed "s/$said/$mine/g" >try.sh
 	env -i HOME="$home" PATH=/usr/bin:/bin LC_ALL=C.UTF-8 sh -e try.sh >got.out 2>got.err </dev/null
 	status=$?
 	cp "$listing" want.out && end
 	expect 0
-	installs=$(printf '%s\n' "$block" | awk '$1 == "sudo" && $2 == "install" { print $(NF - 1) }' |
+	installs=$(printf '%s\n' "$block" | awk '$1 == "install" { print $(NF - 1) }' |
 		sed "s/$said/$mine/g")
 	begin "what the README installs from the archive"
 	[ -n "$installs" ] || fail "no line installs a file"
+	printf '%s\n' "$block" | grep '^install ' | while IFS= read -r line; do
+		echo "not run: README: \`$line\`: it installs into this machine's /usr/local"
+	done
 	for file in $installs; do
 		[ -f "$home/$file" ] && pass || fail "no $file in the archive"
 	done

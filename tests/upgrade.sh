@@ -14,15 +14,21 @@
 # byte, so that both repositories are made one way, signed with a key made
 # for the run and never kept. On a fresh
 # minimal Debian 12 and Debian 13 for amd64, a Debian 13 for arm64 and a
-# Debian 12 for armhf (their programs run by qemu), an operator (sysop,
-# with sudo, logged in) adds the repository as the README has it,
-# installs userlist and lists
-# the example as the previous release gives it; the repository is moved to
-# this tree's release, and apt upgrade brings it, which lists the example;
-# apt purge leaves no file of the package. On the two amd64 systems, one
-# checking signatures with gpgv and the other with sqv, a repository
-# changed after signing is refused: an edited InRelease, an edited Release
-# with no InRelease, a byte of the package changed in the pool.
+# Debian 12 for armhf (their programs run by qemu), with nothing added (no
+# gpg), an operator logged in, root on a system without sudo (Debian 12
+# for amd64, 13 for arm64) or an ordinary user whose root shell is sudo -i
+# (the others), runs the README's lines as they stand, in their order:
+# checks the previous release's download with what the system has (a
+# line of a tool it lacks is said, and each line must run on some
+# system), adds the repository, installs userlist and lists the example
+# as the previous release gives it; the repository is moved to this
+# tree's release, and apt upgrade brings it, which lists the example; the
+# package and the repository taken away leave no file of either, and apt
+# no longer knows userlist. On the two amd64 systems, one checking
+# signatures with gpgv and the other with sqv, a changed SHA256SUMS is
+# refused by the README's check, and a repository changed after signing by
+# apt: an edited InRelease, an edited Release with no InRelease, a byte of
+# the package changed in the pool.
 #
 # Runs as root, in mount and process namespaces of its own, so that the
 # server, the key's agent and the systems' mounts end with the run however
@@ -36,13 +42,14 @@ set -eu
 src=$(cd "$(dirname "$0")/.." && pwd)
 . "$src/tests/debian.sh"
 
-# --system NAME TAMPER WORK: one system's whole upgrade, run in a namespace
-# of its own, where its mounts end with it. The system is WORK/NAME/root;
-# the repository it is served is WORK/www/NAME/apt, a link to one of those
-# in WORK/repo.
+# --system NAME TAMPER OPERATOR WORK: one system's whole upgrade, run in a
+# namespace of its own, where its mounts end with it. The system is
+# WORK/NAME/root; the repository it is served is WORK/www/NAME/apt, a link
+# to one of those in WORK/repo. OPERATOR is root, on a system without sudo,
+# or sudo: the ordinary user sysop, whose root shell is sudo -i.
 if [ "${1-}" = --system ]; then
-	sys=$2 tamper=$3 work=$4
-	root=$work/$sys/root home=$work/$sys/root/home/sysop
+	sys=$2 tamper=$3 operator=$4 work=$5
+	root=$work/$sys/root
 	port=$(cat "$work/port")
 	fail() {
 		echo "FAIL: upgrade $sys: $*"
@@ -51,51 +58,111 @@ if [ "${1-}" = --system ]; then
 	step() { echo "== upgrade $sys: $1"; }
 	serve() { ln -sfn "$work/repo/$1" "$work/www/$sys/apt"; }
 	in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin "$@"; }
+	if [ "$operator" = root ]; then user=root home=/root; else user=sysop home=/home/sysop; fi
 	# As a login makes the operator: PAM, a login's environment, and the
 	# 1,024 descriptors that systemd gives a login on Debian.
-	as_sysop() {
+	as_operator() {
 		chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin \
-			sh -c 'ulimit -Sn 1024 && exec runuser -l sysop -c "$1"' sh "cd && $1" </dev/null
+			sh -c 'ulimit -Sn 1024 && exec runuser -l "$1" -c "$2"' sh "$user" "cd && $1" </dev/null
 	}
 	installed() { in_root dpkg-query -W -f='${Version}' userlist 2>/dev/null || true; }
 	log=$work/$sys/apt.log
-	# run WHAT COMMAND: COMMAND as the operator, its output in the log.
+	# run COMMAND: COMMAND as the operator, its output in the log.
 	run() {
-		echo "\$ $2" >"$log"
-		as_sysop "$2" >>"$log" 2>&1
+		echo "\$ $1" >"$log"
+		as_operator "$1" >>"$log" 2>&1
+	}
+	# as_root LINES: LINES in the root shell that the README names, sudo -i
+	# or root's own login, in the folder of the operator's files.
+	as_root() {
+		printf 'cd %s\n%s\n' "$home" "$1" >"$root/tmp/readme.sh"
+		if [ "$operator" = root ]; then run "sh -e /tmp/readme.sh"; else run "sudo -i sh -e /tmp/readme.sh"; fi
 	}
 	# listed LISTING: the example listed as the README's way to try it, the
 	# same bytes as LISTING, and "End of input." alone on standard error.
 	try=$(readme_block "To try it" 1)
+	[ -n "$try" ] || fail "the README says no way to try the example"
 	listed() {
-		as_sysop "rm -rf ~/userlist-examples && ($try) >listing.out 2>listing.err" ||
-			fail "the example not listed: $(cat "$home/listing.err")"
-		cmp "$1" "$home/listing.out" || fail "the example's listing differs from $1"
-		printf 'End of input.\n' | cmp -s - "$home/listing.err" ||
-			fail "standard error of the listing: $(cat "$home/listing.err")"
+		as_operator "rm -rf ~/userlist-examples && ($try) >listing.out 2>listing.err" ||
+			fail "the example not listed: $(cat "$root$home/listing.err")"
+		cmp "$1" "$root$home/listing.out" || fail "the example's listing differs from $1"
+		printf 'End of input.\n' | cmp -s - "$root$home/listing.err" ||
+			fail "standard error of the listing: $(cat "$root$home/listing.err")"
 	}
-	old=$(cat "$work/old.version") new=$(cat "$work/new.version")
+	old=$(cat "$work/old.version") new=$(cat "$work/new.version") fpr=$(cat "$work/key.fpr")
 
 	mount -t proc proc "$root/proc"
-	# The machine's name, as Debian's installer gives it, which sudo looks up.
-	echo "127.0.1.1 $(uname -n)" >>"$root/etc/hosts"
+	# A minimal system as debootstrap makes it, nothing added: no gpg, and
+	# for root no sudo.
+	! in_root sh -c 'command -v gpg' >/dev/null || fail "the base system has gpg"
+	[ "$operator" = sudo ] || ! in_root sh -c 'command -v sudo' >/dev/null || fail "the base system has sudo"
 	# The system knows no repository but the board's, so that apt upgrade
 	# brings nothing but userlist, whatever Debian has published since the
 	# base system was made. The operator answers apt's question with yes.
 	rm -f "$root/etc/apt/sources.list"
 	echo 'APT::Get::Assume-Yes "true";' >"$root/etc/apt/apt.conf.d/90yes"
-	in_root useradd -m -s /bin/sh sysop
-	echo 'sysop ALL=(ALL) NOPASSWD: ALL' >"$root/etc/sudoers.d/sysop"
-	chmod 440 "$root/etc/sudoers.d/sysop"
-	# The key, copied with the release.
-	cp "$work/repo/old/userlist.asc" "$home/userlist.asc"
+	if [ "$operator" = sudo ]; then
+		# The machine's name, as Debian's installer gives it, which sudo looks up.
+		echo "127.0.1.1 $(uname -n)" >>"$root/etc/hosts"
+		in_root useradd -m -s /bin/sh sysop
+		echo 'sysop ALL=(ALL) NOPASSWD: ALL' >"$root/etc/sudoers.d/sysop"
+		chmod 440 "$root/etc/sudoers.d/sysop"
+	fi
+	# The download: the previous release's key and sums, and this
+	# system's package.
+	arch=$(in_root dpkg --print-architecture)
+	for f in SHA256SUMS SHA256SUMS.asc userlist.asc userlist.gpg "userlist_${old}_$arch.deb"; do
+		cp "$work/old-signed/$f" "$root$home/$f" || fail "the previous release has no $f"
+	done
+	in_root chown -R "$user:" "$home"
 	added=$(readme_block "## Every machine" 1 | sed "s|http://SERVER/apt|http://127.0.0.1:$port/$sys/apt|")
 	upgrade=$(readme_block "## Every machine" 2)
-	[ -n "$added" ] && [ -n "$upgrade" ] || fail "the README gives no way to add the repository and upgrade"
+	removed=$(readme_block "## Every machine" 3)
+	[ -n "$added" ] && [ -n "$upgrade" ] && [ -n "$removed" ] ||
+		fail "the README gives no way to add the repository, upgrade and take it away"
+
+	# Each line of the README's check that this system can run, as the
+	# operator, in the download's folder; a line of another system's tool
+	# is said, and each must run on some system (the main run checks).
+	step "the download checked as the README has it, as $user"
+	readme_block "### Checking a download" 1 | grep -v -e '^#' -e '^$' >"$work/$sys/check"
+	[ -s "$work/$sys/check" ] || fail "the README gives no way to check a download"
+	while IFS= read -r line; do
+		tool=${line%% *}
+		if ! in_root sh -c "command -v $tool" >/dev/null; then
+			echo "== upgrade $sys: README: \`$line\`: no $tool here"
+			continue
+		fi
+		run "$line" || { cat "$log"; fail "README: \`$line\`"; }
+		case $line in
+		*SHA256SUMS.asc*)
+			# The key's fingerprint, for the operator to check.
+			grep -q "$fpr" "$log" || { cat "$log"; fail "README: \`$line\`: no fingerprint of the key"; }
+			if [ "$tamper" = yes ]; then
+				cp "$root$home/SHA256SUMS" "$work/$sys/sums"
+				echo changed >>"$root$home/SHA256SUMS"
+				! run "$line" || { cat "$log"; fail "README: \`$line\` takes a changed SHA256SUMS"; }
+				cp "$work/$sys/sums" "$root$home/SHA256SUMS"
+			fi
+			;;
+		esac
+		echo "$line" >>"$work/$sys/ran"
+	done <"$work/$sys/check"
+
+	# What the system holds before the repository is added: after its
+	# removal, no file but these may name userlist or its server.
+	left() {
+		(cd "$root" && find etc var -path var/log -prune -o -path var/lib/dpkg -prune -o -print |
+			while IFS= read -r f; do
+				case $f in *userlist*) echo "/$f" && continue ;; esac
+				[ ! -f "$f" ] || ! grep -qI -e userlist -e "127.0.0.1:$port" "$f" || echo "/$f"
+			done)
+	}
+	left >"$work/$sys/before"
 
 	step "the repository of $old added as the README has it, apt install userlist"
 	serve old
-	run added "$added" || { tail -n 20 "$log"; fail "adding the repository and installing"; }
+	as_root "$added" || { tail -n 20 "$log"; fail "adding the repository and installing"; }
 	[ "$(installed)" = "$old" ] || fail "installed: '$(installed)', not $old"
 	listed "$work/old/examples/listing.txt"
 
@@ -107,31 +174,32 @@ if [ "${1-}" = --system ]; then
 		for bad in inrelease release; do
 			step "$bad edited after signing: apt update refuses it"
 			serve "bad-$bad"
-			run update "sudo apt update" || true
+			as_root "apt update" || true
 			grep -q -E 'BADSIG|Message has been manipulated' "$log" ||
 				{ tail -n 20 "$log"; fail "apt update took the edited $bad"; }
-			run upgrade "sudo apt upgrade" || { tail -n 20 "$log"; fail "apt upgrade"; }
+			as_root "apt upgrade" || { tail -n 20 "$log"; fail "apt upgrade"; }
 			[ "$(installed)" = "$old" ] || fail "installed: '$(installed)' from an edited $bad"
 		done
 		step "a byte of the package changed in the pool: apt refuses it"
 		serve bad-deb
-		run update "sudo apt update" || { tail -n 20 "$log"; fail "apt update"; }
-		! run upgrade "sudo apt upgrade" || { tail -n 20 "$log"; fail "apt upgrade installed a changed package"; }
+		as_root "apt update" || { tail -n 20 "$log"; fail "apt update"; }
+		! as_root "apt upgrade" || { tail -n 20 "$log"; fail "apt upgrade installed a changed package"; }
 		grep -q 'Hash Sum mismatch' "$log" || { tail -n 20 "$log"; fail "apt upgrade failed for another reason"; }
 		[ "$(installed)" = "$old" ] || fail "installed: '$(installed)' from a changed package"
 	fi
 
 	step "the repository moved to $new: the README's upgrade"
 	serve new
-	run upgrade "$upgrade" || { tail -n 20 "$log"; fail "the upgrade"; }
+	as_root "$upgrade" || { tail -n 20 "$log"; fail "the upgrade"; }
 	[ "$(installed)" = "$new" ] || fail "installed: '$(installed)', not $new"
 	listed "$src/examples/listing.txt"
 
-	step "apt purge userlist"
+	step "the package and the repository taken away as the README has it"
 	in_root dpkg -L userlist >"$work/$sys/files"
-	in_root apt-get purge -y -q userlist >"$log" 2>&1 || { tail -n 20 "$log"; fail "apt purge"; }
+	as_root "$removed" || { tail -n 20 "$log"; fail "the removal"; }
 	[ -z "$(in_root dpkg-query -W -f='${db:Status-Status}' userlist 2>/dev/null | sed 's/^not-installed$//')" ] ||
 		fail "dpkg still knows userlist after purge"
+	! in_root apt-cache show userlist >/dev/null 2>&1 || fail "apt still knows userlist"
 	# What is left of the package's files: each that the base system did
 	# not have.
 	tar -tf "$work/$sys/base.tar" | sed 's|^\./|/|; s|/$||' | sort -u >"$work/$sys/base.files"
@@ -139,7 +207,9 @@ if [ "${1-}" = --system ]; then
 		[ -e "$root$f" ] || [ -L "$root$f" ] || continue
 		grep -qxF "$f" "$work/$sys/base.files" || echo "$f"
 	done <"$work/$sys/files" >"$work/$sys/left"
-	[ ! -s "$work/$sys/left" ] || fail "left after purge: $(tr '\n' ' ' <"$work/$sys/left")"
+	# ... and of the repository: its source, its key, apt's lists of it.
+	left | grep -vxF -f "$work/$sys/before" >>"$work/$sys/left" || true
+	[ ! -s "$work/$sys/left" ] || fail "left after the removal: $(tr '\n' ' ' <"$work/$sys/left")"
 	exit 0
 fi
 
@@ -191,9 +261,10 @@ mkdir -p "$cache/debootstrap" "$cache/base"
 url=$(mirror | head -n 1)
 [ -n "$url" ] || { echo "upgrade.sh: no mirror of this machine's release in its apt sources" >&2; exit 1; }
 
-# The systems: NAME:RELEASE:ARCH:TAMPER.
-systems="bookworm-amd64:bookworm:amd64:yes trixie-amd64:trixie:amd64:yes
-	trixie-arm64:trixie:arm64:no bookworm-armhf:bookworm:armhf:no"
+# The systems: NAME:RELEASE:ARCH:TAMPER:OPERATOR, each release with an
+# operator of each kind.
+systems="bookworm-amd64:bookworm:amd64:yes:root trixie-amd64:trixie:amd64:yes:sudo
+	trixie-arm64:trixie:arm64:no:root bookworm-armhf:bookworm:armhf:no:sudo"
 server=
 cleanup() {
 	[ -z "$server" ] || kill "$server" 2>/dev/null || true
@@ -234,6 +305,7 @@ export GNUPGHOME="$work/gpg"
 gpg --batch --quiet --passphrase '' --quick-gen-key 'userlist upgrade test <upgrade@localhost>' \
 	ed25519 sign 1d 2>"$work/gpg.log" || { cat "$work/gpg.log"; exit 1; }
 key=$(gpg --with-colons --list-keys 2>>"$work/gpg.log" | awk -F: '$1 == "fpr" { print $10; exit }')
+echo "$key" >"$work/key.fpr"
 
 step "the previous release, $(git -C "$src" log -1 --format='%h %s' "$from" | cut -c 1-60), by its own tools/release.sh"
 # A clone of its own in the scratch folder, its objects borrowed, so that
@@ -330,32 +402,35 @@ elif [ $status != 0 ]; then
 	exit 1
 fi
 
-# system NAME RELEASE ARCH TAMPER: the base system made, or taken from the
-# cache, then the upgrade in a namespace of the system's own.
+# system NAME RELEASE ARCH TAMPER OPERATOR: the base system made, with sudo
+# for an OPERATOR who uses it, or taken from the cache, then the upgrade in
+# a namespace of the system's own.
 system() {
 	name=$1 release=$2 arch=$3
 	dir=$work/$name
 	root=$dir/root
-	base=$cache/base/$release-$arch+sudo.tar
+	include=
+	[ "$5" = root ] || include=--include=sudo
+	base=$cache/base/$release-$arch${include:++sudo}.tar
 	started=$(date +%s)
 	mkdir -p "$root" "$work/www/$name"
 	own_archives "$cache/debootstrap" "$dir/debootstrap"
 	if [ ! -f "$base" ]; then
-		echo "== upgrade $name: debootstrap --variant=minbase --include=sudo --arch=$arch $release"
+		echo "== upgrade $name: debootstrap --variant=minbase $include --arch=$arch $release"
 		made=no
 		for try in 1 2; do
 			# What the mirror failed to give is asked for once more.
 			[ $try = 1 ] || grep -q "Couldn't download" "$dir/debootstrap.log" || break
 			rm -rf "$root" && mkdir "$root"
 			if [ "$arch" = amd64 ]; then
-				debootstrap --variant=minbase --include=sudo --arch="$arch" --cache-dir="$dir/debootstrap" \
+				debootstrap --variant=minbase $include --arch="$arch" --cache-dir="$dir/debootstrap" \
 					"$release" "$root" "$url" "$(debootstrap_script "$release")" \
 					>"$dir/debootstrap.log" 2>&1 && made=yes
 			else
 				# The first stage runs nothing of ARCH; the second runs in
 				# the namespace, told it is in a container, as it may make
 				# no device there (the first made them).
-				debootstrap --foreign --variant=minbase --include=sudo --arch="$arch" \
+				debootstrap --foreign --variant=minbase $include --arch="$arch" \
 					--cache-dir="$dir/debootstrap" "$release" "$root" "$url" \
 					"$(debootstrap_script "$release")" >"$dir/debootstrap.log" 2>&1 &&
 					sh "$src/tests/binfmt.sh" "$qemu" env container=lxc chroot "$root" \
@@ -378,9 +453,9 @@ system() {
 	echo "== upgrade $name: Debian $(cat "$root/etc/debian_version") for $arch"
 	if [ "$arch" = amd64 ]; then
 		unshare --mount --pid --kill-child --mount-proc --propagation private \
-			sh "$0" --system "$name" "$4" "$work"
+			sh "$0" --system "$name" "$4" "$5" "$work"
 	else
-		sh "$src/tests/binfmt.sh" "$qemu" sh "$0" --system "$name" "$4" "$work"
+		sh "$src/tests/binfmt.sh" "$qemu" sh "$0" --system "$name" "$4" "$5" "$work"
 	fi || return 1
 	echo "== upgrade $name: passed in $(($(date +%s) - started)) s"
 }
@@ -408,6 +483,14 @@ for j in $jobs; do
 	[ $ok = yes ] || failed="$failed ${j%%:*}"
 done
 took "the systems"
+# Each line of the README's check of a download, run on some system.
+if [ -z "$failed" ]; then
+	readme_block "### Checking a download" 1 | grep -v -e '^#' -e '^$' | while IFS= read -r line; do
+		cat "$work"/*/ran 2>/dev/null | grep -qxF -- "$line" ||
+			echo "FAIL: upgrade: README: \`$line\`: run on no system"
+	done >"$work/unrun"
+	[ ! -s "$work/unrun" ] || { cat "$work/unrun"; failed=" the check of a download"; }
+fi
 if [ -n "$failed" ]; then
 	echo "upgrade: failed:$failed"
 	exit 1

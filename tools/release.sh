@@ -15,7 +15,7 @@
 #
 # Only files of the release's own names are replaced: the packages of the
 # targets asked, SHA256SUMS, SHA256SUMS.asc, BUILDINFO, and with --sign
-# userlist.asc and apt/. Anything else in DIR stays as it is. Everything is
+# userlist.asc, userlist.gpg and apt/. Anything else in DIR stays as it is. Everything is
 # built in a staging folder first; SHA256SUMS goes first and comes back
 # last, so a folder without it is unfinished. SHA256SUMS lists this run's
 # files and BUILDINFO, which names the commit, the Debian release, the
@@ -25,11 +25,13 @@
 # refused: --allow-dirty builds it anyway, and BUILDINFO says so.
 #
 # --sign KEY (a key of the maintainer's gpg; GNUPGHOME is honoured) also
-# writes SHA256SUMS.asc, the public key as userlist.asc, and apt/, a
-# signed apt repository (reprepro) of this run's Debian packages, suite
+# writes SHA256SUMS.asc, the public key as userlist.asc and, unarmoured for
+# the gpgv of a system without gpg, as userlist.gpg, and apt/, a signed apt
+# repository (reprepro) of this run's Debian packages, suite
 # stable, component main, with the key in it as apt/userlist.asc.
 #
-# The packages' maintainer is USERLIST_MAINTAINER, or DEBFULLNAME <DEBEMAIL>
+# The packages' maintainer is USERLIST_MAINTAINER, or DEBFULLNAME <DEBEMAIL>,
+# or a placeholder fit only for builds of one's own
 # (cmake/package.cmake). Installs what it needs first (tools/deps.sh dist).
 set -eu
 src=$(cd "$(dirname "$0")/.." && pwd)
@@ -71,7 +73,7 @@ while [ $# -gt 0 ]; do
 		;;
 	--allow-dirty) allow_dirty=yes && shift ;;
 	--help | -h)
-		sed -n '2,32s/^# \{0,1\}//p' "$0"
+		sed -n '2,35s/^# \{0,1\}//p' "$0"
 		exit 0
 		;;
 	--)
@@ -278,7 +280,8 @@ sha256sum $files BUILDINFO >SHA256SUMS
 if [ -n "$key" ]; then
 	gpg --batch --yes --armor --detach-sign --local-user "$key" -o SHA256SUMS.asc SHA256SUMS
 	gpg --batch --yes --armor --export -o userlist.asc -- "$key"
-	[ -s userlist.asc ] || { echo "release.sh: gpg exported no public key for $key" >&2; exit 1; }
+	gpg --batch --yes --export -o userlist.gpg -- "$key"
+	[ -s userlist.asc ] && [ -s userlist.gpg ] || { echo "release.sh: gpg exported no public key for $key" >&2; exit 1; }
 	debs=$(echo "$files" | grep '\.deb$' || true)
 	if [ -n "$debs" ]; then
 		# reprepro's own database and configuration stay in the scratch
@@ -313,6 +316,7 @@ for f in $files BUILDINFO; do
 done
 if [ -n "$key" ]; then
 	mv -f -T userlist.asc "$out/userlist.asc"
+	mv -f -T userlist.gpg "$out/userlist.gpg"
 	if [ -d apt ]; then
 		rm -rf "$out/apt"
 		mv -T apt "$out/apt"
