@@ -200,12 +200,14 @@ newest = re.match(r"userlist \(([^)]*)\)", read(os.path.join("docs", "changelog"
 check("the changelog's newest entry is the project's version",
       newest is not None and newest.group(1) == version, newest.group(0) if newest else "none")
 
-# The README's prose, outside blocks of code and tables, read in a few
-# minutes: at most 800 words.
-prose = re.sub(r"^```.*?^```$", "", readme, flags=re.S | re.M)
-words = len(" ".join(line for line in prose.splitlines() if not line.startswith("|")).split())
-print(f"README.md: {words} words of prose")
+# The README, outside blocks of code, read in a few minutes: at most 1,200
+# words with its tables, 800 of them prose.
+outside = re.sub(r"^```.*?^```$", "", readme, flags=re.S | re.M)
+words = len(" ".join(line for line in outside.splitlines() if not line.startswith("|")).split())
+tables = len(outside.split())
+print(f"README.md: {words} words of prose, {tables} with its tables")
 check("README.md's prose is at most 800 words", words <= 800, f"{words} words")
+check("README.md is at most 1,200 words outside code", tables <= 1200, f"{tables} words")
 
 print(f"docs: {passed} passed, {failed} failed, 0 skipped")
 sys.exit(1 if failed else 0)
