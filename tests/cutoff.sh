@@ -21,6 +21,7 @@
 set -u
 tests=$(cd "$(dirname "$0")" && pwd)
 . "$tests/scratch.sh"
+[ $# -ge 1 ] || { echo "usage: cutoff.sh FAULTFS [CLI...]" >&2; exit 2; }
 scratch_mark "$@"
 faultfs=$1
 shift
@@ -138,7 +139,7 @@ left() {
 # cut_off CASE WAY READY COMMAND...: COMMAND started, and cut off in WAY
 # once the name of its scratch folder is in the file folder: written by
 # READY, which is true once it has, or by the command itself (READY
-# false). CASE names the case.
+# false). CASE names the case. False where it got no further.
 cut_off() {
 	what=$1 way=$2 ready=$3
 	shift 3
@@ -200,17 +201,24 @@ cut_off() {
 			cat "$scratch/out"
 			failed=$((failed + 1))
 		fi
-		return
+		return 1
 	fi
 	folder=$(cat "$scratch/folder")
 	id=$(cat "$scratch/folder.id")
 	wine=$(cat "$scratch/folder.wine" 2>/dev/null)
+	# A server of its case's prefix ends before the folder goes, which a
+	# server left to end by itself would outlive.
+	outlived=no
 	for _ in $(seq 100); do
+		[ -e "$folder" ] || [ -z "$(servers_of "$folder")" ] || outlived=yes
 		[ -n "$(left)" ] || break
 		sleep 0.1
 	done
-	if [ -n "$(left)" ]; then
-		left | sed "s/^/FAIL: $what, cut off by $way: /"
+	if [ -n "$(left)" ] || [ $outlived = yes ]; then
+		{
+			[ $outlived = no ] || echo "its case's wine server outlived its scratch folder"
+			left
+		} | sed "s/^/FAIL: $what, cut off by $way: /"
 		failed=$((failed + 1))
 	fi
 	# Whatever is left goes, so that a failure leaves nothing either.
@@ -246,8 +254,15 @@ if [ $# -gt 0 ]; then
 	elif ! setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$scratch" 2>/dev/null; then
 		lack "cli.sh with a wine prefix of its case's own" "a scratch folder that another user may enter (setpriv --reuid=65534 fails, or $(dirname "$scratch") is closed to others)"
 	else
+		# A run that never gets there would again take minutes.
+		unreached=
 		for way in tree term ctrl-c; do
-			cut_off "cli.sh with a wine prefix of its case's own" $way ready_cli "$@"
+			if [ -z "$unreached" ]; then
+				cut_off "cli.sh with a wine prefix of its case's own" $way ready_cli "$@" || unreached=$way
+			else
+				echo "FAIL: cli.sh with a wine prefix of its case's own, cut off by $way: not tried, as it got no further when cut off by $unreached"
+				cases=$((cases + 1)) failed=$((failed + 1))
+			fi
 		done
 	fi
 fi

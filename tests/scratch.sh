@@ -55,35 +55,36 @@ scratch_left() {
 # own, killed, and their folders outside DIR taken away: Debian's wine
 # makes, under /tmp (or TMPDIR), a folder that the prefix's file
 # "wineserver" names, and in it the server's, named after the prefix's
-# device and inode, where the server runs and where its lock stays once it
-# has gone. A server whose prefix lies elsewhere (the run's shared one) is
-# left alone.
+# device and inode, where its lock stays once it has gone. A server whose
+# prefix lies elsewhere (the run's shared one) is left alone.
 scratch_servers() {
-	scratch_folders=
-	# A server still running is known by its prefix, even once that has
-	# gone, and runs in its folder.
+	scratch_killed=
 	for scratch_p in $(grep -ls '^wineserver' /proc/[0-9]*/comm | cut -d/ -f3); do
 		scratch_env=$(tr '\0' '\n' 2>/dev/null <"/proc/$scratch_p/environ")
 		scratch_prefix=$(printf '%s\n' "$scratch_env" | sed -n 's/^WINEPREFIX=//p')
 		[ -n "$scratch_prefix" ] ||
 			scratch_prefix=$(printf '%s\n' "$scratch_env" | sed -n 's/^HOME=//p')/.wine
 		case $scratch_prefix in "$1"/*) ;; *) continue ;; esac
-		scratch_folders="$scratch_folders $(readlink "/proc/$scratch_p/cwd" | sed 's/ (deleted)$//')"
-		kill -KILL "$scratch_p" 2>/dev/null
+		kill -KILL "$scratch_p" 2>/dev/null && scratch_killed="$scratch_killed $scratch_p"
 	done
-	# One that has gone is known by its prefix alone.
+	# Their folders go once they have: a kill does not wait.
+	for _ in $(seq 50); do
+		scratch_going=no
+		for scratch_p in $scratch_killed; do
+			! kill -0 "$scratch_p" 2>/dev/null || scratch_going=yes
+		done
+		[ $scratch_going = yes ] || break
+		sleep 0.1
+	done
 	for scratch_f in $(find "$1" -name wineserver -type f 2>/dev/null); do
 		scratch_name=$(cat "$scratch_f" 2>/dev/null)
 		case $scratch_name in */*) continue ;; wine-?*) ;; *) continue ;; esac
-		# shellcheck disable=SC2046
+		# shellcheck disable=SC2046,SC2183 # the device and inode, two words
 		scratch_server=server-$(printf '%x-%x' $(stat -c '%d %i' "$(dirname "$scratch_f")"))
-		scratch_folders="$scratch_folders /tmp/$scratch_name/$scratch_server"
-		scratch_folders="$scratch_folders ${TMPDIR:-/tmp}/$scratch_name/$scratch_server"
-	done
-	for scratch_s in $scratch_folders; do
-		case $scratch_s in */wine-?*/server-?*) ;; *) continue ;; esac
-		rm -f "$scratch_s/lock" "$scratch_s/socket"
-		rmdir "$scratch_s" "$(dirname "$scratch_s")" 2>/dev/null
+		for scratch_t in /tmp "${TMPDIR:-/tmp}"; do
+			rm -f "$scratch_t/$scratch_name/$scratch_server/lock" "$scratch_t/$scratch_name/$scratch_server/socket"
+			rmdir "$scratch_t/$scratch_name/$scratch_server" "$scratch_t/$scratch_name" 2>/dev/null
+		done
 	done
 	return 0
 }
@@ -111,9 +112,7 @@ scratch_watch() {
 	for scratch_try in 1 2 3 4 5 6 7 8 9 10; do
 		# shellcheck disable=SC2046
 		kill -KILL $(scratch_left "$1 $2") 2>/dev/null
-		# The script's cleanup may have taken the folder, and a server
-		# of a prefix that was in it may be running still.
-		[ -e "$3" ] || { scratch_servers "$3"; return 0; }
+		[ -e "$3" ] || return 0
 		scratch_undo "$3"
 		[ "$scratch_try" = 10 ] || sleep 1
 	done
