@@ -250,7 +250,7 @@ fi
 # as another user; the folder must be one that user may enter.
 if [ $# -gt 0 ]; then
 	if [ "$(id -u)" != 0 ]; then
-		lack "cli.sh with a wine prefix of its case's own" "root, which cli.sh's cases with a wine prefix of their own need"
+		lack "cli.sh with a wine prefix of its case's own" "root (cli.sh makes a wine prefix of a case's own only as root)"
 	elif ! setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$scratch" 2>/dev/null; then
 		lack "cli.sh with a wine prefix of its case's own" "a scratch folder that another user may enter (setpriv --reuid=65534 fails, or $(dirname "$scratch") is closed to others)"
 	else
