@@ -8,7 +8,7 @@
 # same process ID, with its identity (process ID and start time) in the
 # environment as USERLIST_TEST_RUN: every process that it starts, a
 # subshell too, carries it, whichever parent it has by then.
-# scratch_start sets scratch to a new folder and has cleanup (rm -rf,
+# scratch_start sets scratch to a new folder and has cleanup (scratch_undo,
 # unless the script defines its own) run at the end; Ctrl-C, kill -TERM
 # and a hang-up end the script as an exit does.
 #
@@ -16,8 +16,10 @@
 # test's whole tree of processes; kill -KILL) is met by a watcher that
 # left that tree as it started, reparented to init: once the script has
 # gone, it kills what the script left running (which ignores Ctrl-C, if
-# started in the background), undoes any mount in the folder and takes
-# the folder away. Should the watcher go too, the next run's sweep does it.
+# started in the background) and the wine servers of the prefixes in the
+# folder, undoes any mount in the folder and takes the folder away, with
+# those servers' folders outside it. Should the watcher go too, the next
+# run's sweep does it.
 # Each folder is named userlist-test.*, and holds in .owner the identity
 # of its script, and in .watcher that of its watcher: a process ID alone
 # may be a new process's by then.
@@ -49,13 +51,53 @@ scratch_left() {
 	done
 }
 
+# scratch_servers DIR: the wine servers of the prefixes in DIR, a case's
+# own, killed, and their folders outside DIR taken away: Debian's wine
+# makes, under /tmp (or TMPDIR), a folder that the prefix's file
+# "wineserver" names, and in it the server's, named after the prefix's
+# device and inode, where its lock stays once it has gone. A server whose
+# prefix lies elsewhere (the run's shared one) is left alone.
+scratch_servers() {
+	scratch_killed=
+	for scratch_p in $(grep -ls '^wineserver' /proc/[0-9]*/comm | cut -d/ -f3); do
+		scratch_env=$(tr '\0' '\n' 2>/dev/null <"/proc/$scratch_p/environ")
+		scratch_prefix=$(printf '%s\n' "$scratch_env" | sed -n 's/^WINEPREFIX=//p')
+		[ -n "$scratch_prefix" ] ||
+			scratch_prefix=$(printf '%s\n' "$scratch_env" | sed -n 's/^HOME=//p')/.wine
+		case $scratch_prefix in "$1"/*) ;; *) continue ;; esac
+		kill -KILL "$scratch_p" 2>/dev/null && scratch_killed="$scratch_killed $scratch_p"
+	done
+	# Their folders go once they have: a kill does not wait.
+	for _ in $(seq 50); do
+		scratch_going=no
+		for scratch_p in $scratch_killed; do
+			! kill -0 "$scratch_p" 2>/dev/null || scratch_going=yes
+		done
+		[ $scratch_going = yes ] || break
+		sleep 0.1
+	done
+	for scratch_f in $(find "$1" -name wineserver -type f 2>/dev/null); do
+		scratch_name=$(cat "$scratch_f" 2>/dev/null)
+		case $scratch_name in */*) continue ;; wine-?*) ;; *) continue ;; esac
+		# shellcheck disable=SC2046,SC2183 # the device and inode, two words
+		scratch_server=server-$(printf '%x-%x' $(stat -c '%d %i' "$(dirname "$scratch_f")"))
+		for scratch_t in /tmp "${TMPDIR:-/tmp}"; do
+			rm -f "$scratch_t/$scratch_name/$scratch_server/lock" "$scratch_t/$scratch_name/$scratch_server/socket"
+			rmdir "$scratch_t/$scratch_name/$scratch_server" "$scratch_t/$scratch_name" 2>/dev/null
+		done
+	done
+	return 0
+}
+
 # scratch_undo DIR: every mount under DIR undone, a dead FUSE mount too,
-# then DIR removed, its .owner and .watcher last, so that a folder that
+# the wine servers of its prefixes killed and their folders removed, then
+# DIR removed, its .owner and .watcher last, so that a folder that
 # could not be removed whole is still known for the sweep.
 scratch_undo() {
 	for scratch_m in $(awk -v top="$1/" 'index($2, top) == 1 { print $2 }' /proc/mounts | sort -r); do
 		umount -l "$scratch_m" 2>/dev/null || fusermount3 -uz "$scratch_m" 2>/dev/null
 	done
+	scratch_servers "$1"
 	find "$1" -mindepth 1 -maxdepth 1 ! -name .owner ! -name .watcher -exec rm -rf {} + 2>/dev/null
 	[ -n "$(find "$1" -mindepth 1 -maxdepth 1 ! -name .owner ! -name .watcher 2>/dev/null)" ] ||
 		rm -rf "$1"
@@ -115,4 +157,4 @@ scratch_start() {
 		$(scratch_id $$) "$scratch" </dev/null >/dev/null 2>&1 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-
 }
 
-cleanup() { rm -rf "$scratch"; }
+cleanup() { scratch_undo "$scratch"; }
