@@ -2,8 +2,9 @@
 # Every command line of each readme and manual, run as it stands on the
 # system it is written for, from the state the text starts from: the
 # README's lines for the static archive and the Linux manual's, in a home
-# of their own; the Windows readme's and manual's under wine's cmd; the DOS
-# readme's and manual's under DOSBox.
+# of their own, and every other command line of the README, run here or
+# named as another test's or as one Linux cannot run; the Windows readme's
+# and manual's under wine's cmd; the DOS readme's and manual's under DOSBox.
 #
 #	tryit.sh TOOL MKUSERBBS SOURCE_DIR linux ARCHIVE
 #	tryit.sh TOOL MKUSERBBS SOURCE_DIR windows CMAKE BUILD_DIR
@@ -287,8 +288,9 @@ linux)
 		board | empty | clone) ;;
 		*) fail "a command line in \"$(field "$k" 2)\" that no runner here knows"; continue ;;
 		esac
-		PATH=$top/bin:/usr/bin:/bin command -v "$(field "$k" 5 | sed 's/^\$$/userlist/')" >/dev/null ||
-			{ lack "$(field "$k" 5)"; continue; }
+		word=$(field "$k" 5 | sed 's/^\$$/userlist/')
+		PATH=$top/bin:/usr/bin:/bin command -v "$word" >/dev/null ||
+			{ lack "$word$([ "$word" != man ] || echo ' (apt-get install man-db)')"; continue; }
 		# Standard output on a terminal, a UTF-8 one as the README's
 		# sessions have it, then standard error.
 		printf '{ %s\n} 2>%s\n' "$line" "$top/readme/$k.err" >"$k.sh"
@@ -296,6 +298,7 @@ linux)
 			LC_ALL=C.UTF-8 MANPAGER=cat MANPATH="$top/man" script -qec "sh $top/readme/$k.sh" /dev/null \
 			</dev/null >"$top/readme/$k.out")
 		st=$?
+		[ $st != 124 ] || { fail "it did not end in a minute"; continue; }
 		[ $runner = empty ] && want=1 || want=0
 		[ $st = $want ] || { fail "exit status $st, not $want"; continue; }
 		judged "$k" "$k.out" "$k.err"
