@@ -291,6 +291,7 @@ linux)
 		word=$(field "$k" 5 | sed 's/^\$$/userlist/')
 		PATH=$top/bin:/usr/bin:/bin command -v "$word" >/dev/null ||
 			{ lack "$word$([ "$word" != man ] || echo ' (apt-get install man-db)')"; continue; }
+		has_pty || continue
 		# Standard output on a terminal, a UTF-8 one as the README's
 		# sessions have it, then standard error.
 		printf '{ %s\n} 2>%s\n' "$line" "$top/readme/$k.err" >"$k.sh"
