@@ -2,8 +2,9 @@
 # Every command line of each readme and manual, run as it stands on the
 # system it is written for, from the state the text starts from: the
 # README's lines for the static archive and the Linux manual's, in a home
-# of their own; the Windows readme's and manual's under wine's cmd; the DOS
-# readme's and manual's under DOSBox.
+# of their own, and every other command line of the README, run here or
+# named as another test's or as one Linux cannot run; the Windows readme's
+# and manual's under wine's cmd; the DOS readme's and manual's under DOSBox.
 #
 #	tryit.sh TOOL MKUSERBBS SOURCE_DIR linux ARCHIVE
 #	tryit.sh TOOL MKUSERBBS SOURCE_DIR windows CMAKE BUILD_DIR
@@ -204,24 +205,125 @@ linux)
 	for file in $installs; do
 		[ -f "$home/$file" ] && pass || fail "no $file in the archive"
 	done
+	# Every other command line of the README: each line of a ```sh
+	# block, each "$ " line of another block (the lines after it, to the
+	# next, its screen) or any other line of one, and each code span of
+	# the prose that is a command line (one that sets a variable, or a
+	# word in lower case and its arguments: "End of input." and the
+	# reports are none). Each is run here, or named as another test's or as
+	# one that cannot run on Linux, by its section and the first word of
+	# its block (of a session, "$"), or of the span; any other fails, as
+	# does a row of the table that no line has.
+	mkdir -p "$top/bin" "$top/readme/board" "$top/readme/empty" "$top/readme/clone/docs" \
+		"$top/man/man1" "$top/rhome" || exit 1
+	cp "$userlist" "$top/bin/userlist" && cp "$src/examples/USER.BBS" "$top/readme/board/" &&
+		cp "$src/docs/userlist.1" "$top/readme/clone/docs/" &&
+		cp "$home/$mine/docs/userlist.1" "$top/man/man1/" || exit 1
+	cd "$top/readme" || exit 1
+	awk 'function word(s) { sub(/^([A-Za-z_][A-Za-z0-9_]*=[^ ]* +)*/, "", s); sub(/ .*/, "", s); return s }
+		function add(kind, key, line) { if ((section, line) in seen) return; seen[section, line] = 1; k++
+			printf "%d\t%s\tREADME.md\t%s\t%s\t%s\t%d\n", k, section, kind, key, line, block > "plan" }
+		/^```/ { inside = !inside; sh = $0 ~ /^```sh/; block++; key = cont = ""; open = 0; next }
+		inside && sh { line = $0; if (cont != "") { sub(/^ +/, "", line); line = cont line }; cont = ""
+			if (line ~ /\\$/) { sub(/\\$/, "", line); cont = line; next }
+			if (key == "") key = word(line); add("sh", key, line); next }
+		inside && /^\$ / { if (key == "") key = "$"; add("session", key, substr($0, 3)); open = 1; next }
+		inside && open { line = $0; sub(/ +$/, "", line); print line > (k ".screen"); next }
+		inside { if (key == "") key = word($0); add("line", key, $0); next }
+		/^#+ / { section = $0; sub(/^#+ /, "", section); next }
+		{ line = $0; gsub(/\\\|/, "\001", line); n = split(line, part, "`")
+			if (n > 0 && n % 2 == 0) { print "a code span that its line does not close: " $0 > "stray"; next }
+			for (i = 2; i < n; i += 2) { span = part[i]; gsub(/\001/, "|", span)
+				if (span ~ /^([A-Za-z_][A-Za-z0-9_]*=[^ ]* +)+[^ ]/ || span ~ /^[a-z.\/~][A-Za-z0-9._\/-]* +[^ ]/)
+					add("span", word(span), span) } }' "$src/README.md"
+	touch plan stray
+	# Section, first word, and who runs its lines: here, in the board's
+	# folder, one without a user file, or a clone's; the archive's case
+	# above; another test; or why none can here.
+	cat >table <<-'TABLE'
+		userlist	$	board
+		userlist	man	clone
+		Install	su	not run: a root shell, which tests/fresh.sh and tests/upgrade.sh start for the lines that change the system
+		Install	sudo	not run: a root shell, which tests/fresh.sh and tests/upgrade.sh start for the lines that change the system
+		Install	apt	tests/fresh.sh
+		Checking a download	gpgv	tests/upgrade.sh
+		Checking a download	certutil	not run: Windows' own: wine's certutil computes no sums, and wine has no PowerShell
+		Checking a download	dpkg	board
+		Checking a download	uname	board
+		Checking a download	tar	archive
+		Checking a download	cp	tests/fresh.sh
+		Every machine of a board from one apt repository	sh	tests/upgrade.sh
+		Every machine of a board from one apt repository	install	tests/upgrade.sh
+		Every machine of a board from one apt repository	apt	tests/upgrade.sh
+		Usage	$	board
+		Usage	userlist	board
+		Names with accents	userlist	board
+		When it fails	$	empty
+		When it fails	userlist	board
+		Build from source	sh	tests/fresh.sh
+		Build from source	apt	tests/fresh.sh
+		Build from source	cmake	not run: for systems other than Debian, where the package is installed instead (tests/fresh.sh)
+	TABLE
+	# Lines of a block that are no command: the synopsis.
+	synopsis='userlist [level]'
+	awk -F '\t' 'NR == FNR { runner[$1 FS $2] = $3; next }
+		{ key = $2 FS $5; used[key] = 1; print $1 "\t" (key in runner ? runner[key] : "") }
+		END { for (key in runner) if (!(key in used)) print key > "unused" }' table plan >runners
+	while IFS= read -r line; do
+		begin "README: $line" && fail "a line that this test cannot read"
+	done <stray
+	[ ! -f unused ] || while IFS='	' read -r section word; do
+		begin "README: the table's $section, $word" && fail "no command line of the README is there"
+	done <unused
+	while IFS='	' read -r k runner; do
+		line=$(field "$k" 6)
+		case $runner in
+		archive) continue ;; # the case above runs its block, naming what it installs
+		tests/*) printf 'not run here: README: `%s`: run by %s on a fresh system\n' "$line" "$runner"; continue ;;
+		not\ run:*) printf 'not run: README: `%s`: %s\n' "$line" "${runner#not run: }"; continue ;;
+		esac
+		[ "$line" != "$synopsis" ] || continue
+		begin "README: $line"
+		case $runner in
+		board | empty | clone) ;;
+		*) fail "a command line in \"$(field "$k" 2)\" that no runner here knows"; continue ;;
+		esac
+		word=$(field "$k" 5 | sed 's/^\$$/userlist/')
+		PATH=$top/bin:/usr/bin:/bin command -v "$word" >/dev/null ||
+			{ lack "$word$([ "$word" != man ] || echo ' (apt-get install man-db)')"; continue; }
+		has_pty || continue
+		# Standard output on a terminal, a UTF-8 one as the README's
+		# sessions have it, then standard error.
+		printf '{ %s\n} 2>%s\n' "$line" "$top/readme/$k.err" >"$k.sh"
+		(cd "$runner" && timeout -k 10 60 env -i HOME="$top/rhome" PATH="$top/bin:/usr/bin:/bin" \
+			LC_ALL=C.UTF-8 MANPAGER=cat MANPATH="$top/man" script -qec "sh $top/readme/$k.sh" /dev/null \
+			</dev/null >"$top/readme/$k.out")
+		st=$?
+		[ $st != 124 ] || { fail "it did not end in a minute"; continue; }
+		[ $runner = empty ] && want=1 || want=0
+		[ $st = $want ] || { fail "exit status $st, not $want"; continue; }
+		judged "$k" "$k.out" "$k.err"
+	done <runners
 	# The manual's commands, in a board's folder of the example user file,
 	# with the tool on the PATH and the package's examples where the
 	# package puts them, here a folder of the run's own.
 	command -v groff >/dev/null || { begin "the manual's commands" && lack "groff"; summary "tryit linux"; exit; }
-	mkdir -p "$top/bin" "$top/board" "$top/doc/userlist/examples" "$top/manual" "$top/mhome" || exit 1
-	cp "$userlist" "$top/bin/userlist" && cp "$src/examples/USER.BBS" "$top/board/" &&
+	mkdir -p "$top/board" "$top/doc/userlist/examples" "$top/manual" "$top/mhome" || exit 1
+	cp "$src/examples/USER.BBS" "$top/board/" &&
 		cp "$src/examples/USER.BBS" "$top/doc/userlist/examples/" || exit 1
 	cd "$top/manual" || exit 1
 	groff -man -Tascii -P-cbou "$src/docs/userlist.1" >userlist.1.txt 2>/dev/null
 	commands userlist.1.txt
 	map="s|/usr/share/doc/userlist/|$top/doc/userlist/|g"
 	for section in $(cut -f2 plan | sort -nu); do
-		printf 'cd "%s" || exit 1\n' "$top/board"
-		awk -F '\t' -v s="$section" '$2 == s { print $1 "\t" $6 }' plan | while IFS='	' read -r k line; do
-			r=$top/manual/$k
-			printf '{ %s\n} >%s.out 2>%s.err </dev/null; echo $? >%s.st\n' \
-				"$(printf '%s\n' "$line" | sed "$map")" "$r" "$r" "$r"
-		done >"section.$section"
+		{
+			printf 'cd "%s" || exit 1\n' "$top/board"
+			awk -F '\t' -v s="$section" '$2 == s { print $1 "\t" $6 }' plan | while IFS='	' read -r k line; do
+				r=$top/manual/$k
+				printf '{ %s\n} >%s.out 2>%s.err </dev/null; echo $? >%s.st\n' \
+					"$(printf '%s\n' "$line" | sed "$map")" "$r" "$r" "$r"
+			done
+		} >"section.$section"
 		timeout -k 10 120 env -i HOME="$top/mhome" PATH="$top/bin:/usr/bin:/bin" LC_ALL=C.UTF-8 \
 			sh "section.$section"
 		[ $? != 124 ] || { begin "sh: section $section" && fail "it did not end in two minutes"; }

@@ -16,7 +16,7 @@ set -eu
 
 build="g++ cmake make"
 # What the end-to-end scripts run, which a minimal system may lack.
-scripts="python3 groff-base bsdutils util-linux tmux procps"
+scripts="python3 groff-base man-db bsdutils util-linux tmux procps"
 # The failing disk, built for this machine on libfuse3.
 disk="fuse3 libfuse3-dev pkg-config"
 test="$build libgtest-dev libgmock-dev libbenchmark-dev valgrind $disk $scripts"
