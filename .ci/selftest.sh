@@ -7,9 +7,13 @@
 #
 #	sh .ci/selftest.sh
 set -u
+# Its scratch folder goes however it ends, by a kill that no trap sees too.
+scratch_lib=$(cd "$(dirname "$0")/../tests" && pwd)/scratch.sh || exit 1
+. "$scratch_lib"
+scratch_mark "$@"
 cd "$(dirname "$0")/.." || exit 1
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/selftest.XXXXXX") || exit 1
-trap 'rm -rf "$tmp"' EXIT
+scratch_start
+tmp=$scratch
 failed=0
 
 # case NAME STATUS: the summary of the log on standard input, for a run
