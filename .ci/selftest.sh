@@ -7,9 +7,13 @@
 #
 #	sh .ci/selftest.sh
 set -u
+# Its scratch folder goes however it ends, by a kill that no trap sees too.
+scratch_lib=$(cd "$(dirname "$0")/../tests" && pwd)/scratch.sh || exit 1
+. "$scratch_lib"
+scratch_mark "$@"
 cd "$(dirname "$0")/.." || exit 1
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/selftest.XXXXXX") || exit 1
-trap 'rm -rf "$tmp"' EXIT
+scratch_start
+tmp=$scratch
 failed=0
 
 # case NAME STATUS: the summary of the log on standard input, for a run
@@ -94,6 +98,7 @@ The following tests did not run:
 	  3 - disk (Skipped)
 == summary: each suite's result
 FAIL: nothing after the summary's own line counts
+not run: nor is a suite listed again
 LOG
 
 want="== fresh bookworm: armhf: sh tools/deps.sh armhf && cmake --workflow --preset armhf: 100% tests passed, 0 tests failed out of 30
@@ -106,6 +111,24 @@ case_ "a run cut off after a step ended, its parts too, before the next began" 1
 100% tests passed, 0 tests failed out of 30
 == fresh bookworm: armhf took 200 s
 == fresh bookworm took 900 s
+LOG
+
+# The FAIL lines shown are the failing step's alone, ten at most: those of
+# a step that does not gate, which CI went on past, are left out.
+want="== fresh forky: quick start, the tests: ctest: 50% tests passed, 1 tests failed out of 2
+Debian testing, not gating: 1 passed, 1 failed, 0 skipped
+0 passed, 0 failed, 0 skipped
+CI FAILED (status 1) in: == foreign
+$(seq -f '  FAIL: foreign: %g' 10)
+  and 2 more FAIL lines"
+case_ "a failure with twelve FAIL lines, after a step that failed but does not gate" 1 <<LOG
+== fresh forky (not gating)
+== fresh forky: quick start, the tests: ctest
+50% tests passed, 1 tests failed out of 2
+FAIL: fresh forky: quick start, the tests
+== fresh forky (not gating) took 60 s
+== foreign
+$(seq -f 'FAIL: foreign: %g' 12)
 LOG
 
 # unguarded ROOT: each ctest under ROOT that would pass with no tests, as
@@ -180,8 +203,12 @@ plant tests/cli.sh no 'ctest --test-dir build \' '	--no-tests=error'
 plant tests/cli.sh no '# ctest --test-dir build, in a comment' 'ctest=$PPID' 'kill -0 "$ctest"'
 plant tests/fresh.sh yes '	as_newcomer "cd build && ctest --output-on-failure"'
 plant tools/release.sh yes '/usr/bin/ctest --test-dir "$build"'
+plant bench/run.sh yes '(cd build && ctest -R lister) || ctest --test-dir build-dos'
 plant tests/docs.py yes 'subprocess.run(["ctest", "--test-dir", build], check=True)'
 plant README.md yes 'cmake --build build && (cd build && ctest)'
+# A block left open at a document's end is closed with it: the next
+# document starts in its prose.
+printf '%s\n' '```sh' >>"$copy/README.md"
 fence='   ~~~sh'
 plant docs/building.md yes '   ctest --test-dir build-armhf --output-on-failure'
 fence=

@@ -9,7 +9,8 @@
 
 // Gives each closed standard stream a stand-in, the null device, that fails
 // as the closed one would, so that no later open takes its descriptor; false
-// when the null device cannot be opened for one.
+// when the null device cannot be opened for one. Windows keeps a closed
+// one's descriptor in use itself: true there.
 bool guard_std_streams();
 
 // Opens the user file for reading and writing, in binary mode; -1 when it

@@ -90,20 +90,23 @@ for where, text in (("README.md", readme.replace("`", "")), ("the manual", manua
     text = flat(text)
     for piece in sorted(found):
         check(f"{where} names the message {piece!r}", piece in text)
+    check(f"{where} names the null device's report", "Error opening /dev/null" in text)
 
 # The Windows and DOS zips' texts, the manual rendered for each and its
-# readme: every message as that system prints it (its null device is NUL),
-# and nothing of Linux's: no command, path, user or signal that the
-# system has not.
+# readme: every message, the null device's report as DOS prints it and
+# not on Windows, where a closed stream's number stays in use and no
+# stand-in is opened, and nothing of Linux's: no command, path, user or
+# signal that the system has not.
 unix = re.compile(r"\b(?:grep|cp|sudo|apt|dpkg|root|SIGPIPE|iconv|chmod|chattr|head|wc|ls|man"
                   r"|locale|LC_ALL|LC_CTYPE|LANG|UTF-8|Linux|Debian)\b|named pipe|/usr/|/dev/|~/"
                   r"|\b[a-z]+\(\d\)")
-for system, register, readme_file in (("Windows", "-rwindows=1", "windows-readme.txt"),
-                                      ("DOS", "-rdos=1", "dos-readme.txt")):
+for system, register, readme_file, null in (("Windows", "-rwindows=1", "windows-readme.txt", False),
+                                            ("DOS", "-rdos=1", "dos-readme.txt", True)):
     text = flat(render(register))
     for piece in sorted(found):
-        piece = piece.replace("/dev/null", "NUL")
         check(f"the {system} manual names the message {piece!r}", piece in text)
+    check(f"the {system} manual {'names' if null else 'leaves out'} the null device's report",
+          ("Error opening NUL" in text) == null)
     for where, words in ((f"the {system} manual", text),
                          (f"docs/{readme_file}", flat(read(os.path.join("docs", readme_file))))):
         said = sorted({m.group(0) for m in unix.finditer(words)})

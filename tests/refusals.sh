@@ -1,7 +1,8 @@
 #!/bin/sh
 # The harness's own refusals, each shown failing: lintian.sh on a lintian
 # that reports a tag, with either status, or fails with none; binfmt.sh on
-# a handler that the kernel refuses (a failure), and where a namespace
+# a handler that the kernel refuses or a file that registers none (a
+# failure), on a command that fails (its status), and where a namespace
 # gets no binfmt_misc of its own, or none at all (status 77, saying why,
 # having run nothing). The lintian is a stand-in on the PATH; binfmt.sh's
 # handlers are made up, for a made-up kind of program, and need root.
@@ -122,20 +123,25 @@ if binfmt_case "a handler registered runs its kind of program"; then
 	esac
 fi
 
-# refused NAME LINE: binfmt.sh with a second handler, LINE, which the
-# kernel refuses: a failure, saying so, and nothing run.
+# registers NAME: a case that needs a handler registered here.
+registers() {
+	binfmt_case "$1" || return 1
+	[ "$kernel" = yes ] && return
+	skip "no handler is registered here (${kernel:-no handler was tried})"
+	return 1
+}
+# refused NAME LINE [SAYS]: binfmt.sh with a second handler file, holding
+# LINE, that leaves it unregistered: a failure, with a line that begins
+# with SAYS (by default, that the kernel refuses the file), and nothing run.
 refused() {
-	binfmt_case "$1" || return
-	if [ "$kernel" != yes ]; then
-		skip "no handler is registered here, to be refused (${kernel:-no handler was tried})"
-		return
-	fi
+	registers "$1" || return
+	line=${3:-"binfmt.sh: the kernel refuses the handler of $dir/qemu/usr/lib/binfmt.d/qemu-refused.conf: "}
 	rm -rf "$dir/qemu" && cp -R "$qemu" "$dir/qemu" && echo "$2" >"$dir/qemu/usr/lib/binfmt.d/qemu-refused.conf" ||
 		{ fail "no QEMU_ROOT for the case"; return; }
 	within 120 sh "$src/tests/binfmt.sh" "$dir/qemu" touch "$dir/ran"
 	[ $status != 0 ] && [ $status != 77 ] || fail "status $status, not a failure"
-	grep -q "^binfmt.sh: the kernel refuses the handler of $dir/qemu/usr/lib/binfmt.d/qemu-refused.conf: " "$dir/out" ||
-		{ fail "does not say that the kernel refuses qemu-refused.conf:"; sed 's/^/	/' "$dir/out"; }
+	awk -v says="$line" 'index($0, says) == 1 { found = 1 } END { exit !found }' "$dir/out" ||
+		{ fail "does not say: $line...:"; sed 's/^/	/' "$dir/out"; }
 	[ ! -e "$dir/ran" ] || fail "the command ran"
 	case_failed || pass
 }
@@ -143,6 +149,16 @@ refused "a handler whose interpreter is missing" \
 	':qemu-refused:M::ULMISS::/usr/libexec/qemu-binfmt/missing-binfmt:F'
 refused "a handler of no known type" \
 	':qemu-refused:X::ULBAD::/usr/libexec/qemu-binfmt/test-binfmt:F'
+# A file of comments alone, which no write turns down: counted short.
+refused "a handler file that registers nothing" '# no handler' \
+	"binfmt.sh: 1 handlers of qemu registered, of 2"
+
+# The command's own failure is binfmt.sh's: a suite that fails there fails.
+if registers "a command that fails"; then
+	within 120 sh "$src/tests/binfmt.sh" "$qemu" sh -c 'exit 3'
+	[ $status = 3 ] || { fail "status $status, not the command's 3"; sed 's/^/	/' "$dir/out"; }
+	case_failed || pass
+fi
 
 # A kernel before 6.7 refuses a user namespace's mount of binfmt_misc: a
 # stand-in mount, first on the PATH, refuses it as that kernel does.
