@@ -58,7 +58,7 @@ linux)
 	# Its lines but those that install, which need root; what they install
 	# must be where they take it from.
 	printf '%s\n' "$block" | grep -v '^sudo ' | sed "s/$said/$mine/g" >try.sh
-	env -i HOME="$home" PATH=/usr/bin:/bin LC_ALL=C.UTF-8 sh -e try.sh >got.out 2>got.err </dev/null
+	$limit env -i HOME="$home" PATH=/usr/bin:/bin LC_ALL=C.UTF-8 sh -e try.sh >got.out 2>got.err </dev/null
 	status=$?
 	cp "$listing" want.out && end
 	expect 0
@@ -80,7 +80,7 @@ windows)
 		case $(cat "try.$i") in
 		*'|'*) skip "a pipe; wine's find takes no switches"; continue ;;
 		esac
-		$emulator cmd /c "$(cat "try.$i")" >got.out 2>got.err </dev/null
+		$limit $emulator cmd /c "$(cat "try.$i")" >got.out 2>got.err </dev/null
 		status=$?
 		[ "$status" = 0 ] || { fail "exit status $status, not 0"; continue; }
 		shown "$i" got.out got.err && pass
