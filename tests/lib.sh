@@ -19,10 +19,10 @@ unset USERLIST_CODEPAGE ENV BASH_ENV
 emulator=${USERLIST_EMULATOR-}
 wrapper=${USERLIST_WRAP-$emulator}
 # Every run of the tool has a time limit, so that one that hangs fails its
-# case by name, never the whole script at ctest's timeout: a minute, far
-# more than the longest run takes (a sparse file of 4 GiB, a second here,
-# 11 s under valgrind), five with a wrapper or an emulator, or
-# USERLIST_RUN_LIMIT seconds. A run still there 10 s past it is killed, and
+# case by name, never the whole script at ctest's timeout: two minutes,
+# far more than the longest run takes (a sparse file of 4 GiB, whose first
+# read takes the kernel 8 s here, 11 s under valgrind), five with a wrapper
+# or an emulator, or USERLIST_RUN_LIMIT seconds. A run still there 10 s past it is killed, and
 # with it everything it started in its process group: wine's programs and
 # valgrind's too. $wrap is what each run goes through: the limit, then the
 # wrapper.
@@ -31,7 +31,7 @@ if [ -n "${USERLIST_RUN_LIMIT-}" ]; then
 elif [ -n "$wrapper" ]; then
 	lib_limit=300
 else
-	lib_limit=60
+	lib_limit=120
 fi
 limit="timeout -k 10 $lib_limit"
 wrap="$limit $wrapper"
