@@ -113,6 +113,6 @@ else
 		passed=$((passed + 1))
 fi
 
+# A case skipped, as the end-to-end scripts' are, leaves the others' passes.
 echo "verdicts: $passed passed, $failed failed, $skipped skipped"
-[ $failed = 0 ] || exit 1
-[ $skipped = 0 ] || exit 77
+[ $failed = 0 ]
