@@ -167,7 +167,7 @@ fi
 # not opened. Hiding /dev takes a mount namespace, so root only.
 # no_dev NAME REDIRECTION: the case, want.out and want.err made by the caller.
 no_dev() {
-	unshare -m sh -c 'mount --bind empty /dev && exec "$@" '"$1" sh $emulator "$userlist" \
+	$limit unshare -m sh -c 'mount --bind empty /dev && exec "$@" '"$1" sh $emulator "$userlist" \
 		>got.out 2>got.err </dev/null
 	status=$?
 }
@@ -198,14 +198,14 @@ fi
 start "four descriptors at most"
 if ! unix_only "ulimit -n"; then
 	:
-elif [ -n "$wrap" ]; then
-	skip "${wrap%% *} needs descriptors of its own"
+elif [ -n "$wrapper" ]; then
+	skip "${wrapper%% *} needs descriptors of its own"
 else
 	cp "$src/examples/USER.BBS" . && cp "$listing" want.out
 	end
 	# Descriptors that the test's caller left open are closed first; the
 	# shell's own redirections would need descriptors past the limit.
-	sh -c 'for fd in 3 4 5 6 7 8 9; do eval "exec $fd>&-"; done
+	$limit sh -c 'for fd in 3 4 5 6 7 8 9; do eval "exec $fd>&-"; done
 		ulimit -n 4 && exec "$0"' "$userlist" >got.out 2>got.err </dev/null
 	status=$?
 	expect 0
@@ -733,15 +733,15 @@ rm -f USER.BBS
 start "million records in constant memory"
 if ! unix_only "ulimit -v"; then
 	:
-elif [ -n "$wrap" ] && [ "$wrap" != "$emulator" ]; then
-	skip "$wrap needs more address space than the limit"
+elif [ -n "$wrapper" ] && [ "$wrapper" != "$emulator" ]; then
+	skip "$wrapper needs more address space than the limit"
 elif [ "${USERLIST_SANITIZED-}" = 1 ]; then
 	skip "the sanitizers need more address space than the limit"
 elif [ $native = no ]; then
 	skip "the emulator needs more address space than the limit"
 else
 	mkuserbbs -n 1000000 >USER.BBS
-	{ (ulimit -v 8192 && exec "$userlist" 2>got.err); echo $? >status.txt; } | wc -c | tr -d ' ' >got.out
+	{ $limit sh -c 'ulimit -v 8192 && exec "$0" 2>got.err' "$userlist"; echo $? >status.txt; } | wc -c | tr -d ' ' >got.out
 	status=$(cat status.txt)
 	echo 63000000 >want.out
 	end

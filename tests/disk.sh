@@ -194,13 +194,12 @@ for i in $(seq "$lib_cases"); do
 	cd "$cases/$i" || exit 1
 	out=$(cat out)
 	for try in 1 2 3; do
-		# Each run has a minute, a hundred times what it takes, so that
-		# one that hangs is named with what the disk gave it.
+		# A run that hangs is stopped at its time limit (lib.sh) and
+		# named with what the disk gave it.
 		# shellcheck disable=SC2046
-		(cd "$top/disk/$i" && timeout -k 5 60 $wrap $(cat "$cases/$i/command") \
+		(cd "$top/disk/$i" && $wrap $(cat "$cases/$i/command") \
 			>"${out:-$cases/$i/got.out}" 2>"$cases/$i/got.err" </dev/null)
 		status=$?
-		[ $status != 124 ] || { fail "ran for a minute without ending"; break; }
 		not_started && [ -z "$out" ] && [ $try != 3 ] || break
 		echo "note: $name: wine did not start the tool; started again"
 	done

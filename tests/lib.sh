@@ -17,7 +17,24 @@ scratch_mark "$@"
 export LC_ALL=C SHELL=/bin/sh
 unset USERLIST_CODEPAGE ENV BASH_ENV
 emulator=${USERLIST_EMULATOR-}
-wrap=${USERLIST_WRAP-$emulator}
+wrapper=${USERLIST_WRAP-$emulator}
+# Every run of the tool has a time limit, so that one that hangs fails its
+# case by name, never the whole script at ctest's timeout: two minutes,
+# far more than the longest run takes (a sparse file of 4 GiB, whose first
+# read takes the kernel 8 s here, 11 s under valgrind), five with a wrapper
+# or an emulator, or USERLIST_RUN_LIMIT seconds. A run still there 10 s past it is killed, and
+# with it everything it started in its process group: wine's programs and
+# valgrind's too. $wrap is what each run goes through: the limit, then the
+# wrapper.
+if [ -n "${USERLIST_RUN_LIMIT-}" ]; then
+	lib_limit=$USERLIST_RUN_LIMIT
+elif [ -n "$wrapper" ]; then
+	lib_limit=300
+else
+	lib_limit=120
+fi
+limit="timeout -k 10 $lib_limit"
+wrap="$limit $wrapper"
 # The wrapper's own reports go to descriptor 9, the script's standard error,
 # so that runs with standard error closed or redirected stay as they are.
 exec 9>&2
@@ -26,7 +43,7 @@ userlist=$(abs "$1") mkuserbbs_bin=$(abs "$2") src=$(cd "$3" && pwd)
 listing=$src/examples/listing.txt
 
 # The script's name, for its closing line; its cases (see begin).
-lib_script=$(basename "$0" .sh) lib_cases=0 lib_case='' lib_summed=no name=''
+lib_script=$(basename "$0" .sh) lib_cases=0 lib_case='' lib_summed=no lib_lack='' name=''
 # The scratch folder, which goes with the run however it ends.
 scratch_start
 top=$scratch
@@ -49,7 +66,7 @@ mkdir "$verdicts" || exit 1
 # three times at most.
 mkuserbbs() {
 	for lib_try in 1 2 3; do
-		$emulator "$mkuserbbs_bin" "$@" 2>"$top/generator.err"
+		$limit $emulator "$mkuserbbs_bin" "$@" 2>"$top/generator.err"
 		lib_made=$?
 		[ "$lib_made" != 0 ] || return 0
 		[ $windows = yes ] && [ "$lib_made" = 1 ] && [ ! -s "$top/generator.err" ] &&
@@ -70,10 +87,14 @@ not_started() {
 
 # lack_all WHAT: this machine cannot give WHAT, which the whole script
 # needs: skipped, or a failure where USERLIST_NEED_ALL=1 says that every
-# facility must be there, as in CI.
+# facility must be there, as in CI. Found after cases have begun, it is
+# the verdict of each that has none yet, and never hides one that failed
+# (see summary).
 lack_all() {
 	sh "$src/tests/lacks.sh" "$1"
-	exit
+	lib_lack=$?
+	[ "$lib_cases" = 0 ] || { summary; exit; }
+	exit $lib_lack
 }
 
 # The programs run from a copy in the scratch folder, which any user may
@@ -213,27 +234,8 @@ can_unshare() {
 		{ lack "root and a mount namespace of its own (unshare -m)"; return 1; }
 }
 
-# as_other: sets as_other to the command that runs what follows it as an
-# unprivileged user, where this is root, who may write any file; empty for
-# anyone else. False where root cannot become another user here, which
-# $other_lacks says.
-other_lacks="a user for root to become (setpriv --reuid=65534 fails)"
-as_other() {
-	as_other=
-	[ "$(id -u)" = 0 ] || return 0
-	setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null || return 1
-	as_other="setpriv --reuid=65534 --regid=65534 --clear-groups"
-}
-
-# other_enters DIR: whether the user of as_other may enter DIR, in the
-# scratch folder, which a TMPDIR of mode 700 (libpam-tmpdir's, say)
-# closes to that user; $other_lacks says so where not.
-other_enters() {
-	[ -z "$as_other" ] || $as_other test -x "$1" || {
-		other_lacks="a scratch folder that another user may enter ($(dirname "$top") is closed to others: set TMPDIR to one that is not)"
-		return 1
-	}
-}
+# as_other and other_enters, for the cases run as another user.
+. "$(dirname "$0")/other.sh"
 
 # has_python: whether python3 is on the PATH, for what a case draws or counts.
 has_python() {
@@ -262,12 +264,21 @@ expect() {
 		sed 's/$/\r/' want.err >want.crlf && mv want.crlf want.err
 	fi
 	lib_ok=1
-	[ "$status" = "$1" ] || { fail "exit status $status, not $1"; lib_ok=0; }
+	[ "$status" = "$1" ] || { fail "exit status $status, not $1$(stopped)"; lib_ok=0; }
 	[ "${2-out}" != out ] || cmp -s got.out want.out ||
 		{ fail "standard output differs"; diff want.out got.out | head -5; lib_ok=0; }
 	[ "${2-err}" != err ] || cmp -s got.err want.err ||
 		{ fail "standard error differs"; od -c got.err | head -5; lib_ok=0; }
 	[ $lib_ok = 0 ] || pass
+}
+
+# stopped: why a run ended with the status that timeout gives one that
+# outlived its time limit, for the report of that status.
+stopped() {
+	case $status in
+	124) printf ': it ran past its time limit of %s s and was stopped' "$lib_limit" ;;
+	137) printf ': killed, as a run is that goes on 10 s past its time limit of %s s' "$lib_limit" ;;
+	esac
 }
 
 # run ARGS...: userlist in the scratch folder, results in got.out and got.err.
@@ -337,7 +348,10 @@ lines() {
 }
 
 # summary [SCRIPT]: the verdict of every case begun, the closing line
-# (named SCRIPT, or after the script), and the script's status.
+# (named SCRIPT, or after the script), and the script's status: 0, or 1
+# if any case failed. After a lack of the whole script (lib_lack, the
+# status of lacks.sh), a case without a verdict has the lack's, skipped or
+# failed, and the status is 77 unless a case failed.
 summary() {
 	lib_script=${1:-$lib_script}
 	passed=0 failed=0 skipped=0
@@ -349,6 +363,10 @@ summary() {
 			skipped=$((skipped + 1))
 		elif [ -f "$verdicts/$lib_i.passed" ]; then
 			passed=$((passed + 1))
+		elif [ "$lib_lack" = 77 ]; then
+			skipped=$((skipped + 1))
+		elif [ -n "$lib_lack" ]; then
+			failed=$((failed + 1))
 		else
 			echo "FAIL: $(cat "$verdicts/$lib_i"): begun, and given no verdict"
 			failed=$((failed + 1))
@@ -359,15 +377,22 @@ summary() {
 	[ ! -f "$verdicts/script.failed" ] || failed=$((failed + 1))
 	lib_summed=yes
 	echo "$lib_script: $passed passed, $failed failed, $skipped skipped"
-	[ "$failed" = 0 ]
+	[ "$failed" = 0 ] || return 1
+	[ -z "$lib_lack" ] || return 77
 }
 
 # lib_exit: at the end, however the script ends. A script that stops
-# before its summary has failed, even with status 0 (a skip of the whole
-# script, status 77, excepted); the cases it left without a verdict are
-# named.
+# before its summary has failed, even with status 0; the cases it left
+# without a verdict are named. A skip of the whole script, status 77, is
+# one only while no case has failed: after cases have begun, it is a lack
+# of the rest, summed up as lack_all does.
 lib_exit() {
 	lib_status=$?
+	if [ $lib_summed = no ] && [ $lib_status = 77 ] && [ "$lib_cases" != 0 ]; then
+		lib_lack=77
+		summary
+		lib_status=$?
+	fi
 	if [ $lib_summed = no ] && [ $lib_status != 77 ]; then
 		lib_i=1
 		while [ $lib_i -le $lib_cases ]; do

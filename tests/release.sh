@@ -60,6 +60,17 @@ fail() {
 	echo "FAIL: $case: $*"
 	failed=$((failed + 1))
 }
+# lack_here WHAT: a check of the case that this machine cannot make, for
+# want of WHAT: skipped, saying so, or a failure where USERLIST_NEED_ALL=1.
+lack_here() {
+	if [ "${USERLIST_NEED_ALL-}" = 1 ]; then
+		fail "this machine lacks $1 (USERLIST_NEED_ALL=1)"
+	else
+		echo "skipped: $case: this machine lacks $1"
+	fi
+}
+# as_other and other_enters, for the check run as another user.
+. "$src/tests/other.sh"
 # state DIR: every name in DIR and every file's sum, to compare.
 state() { (cd "$1" && find . | sort && find . -type f -exec sha256sum {} + | sort); }
 # release ARGS...: release.sh in the clone, its output in $work/out.
@@ -115,16 +126,16 @@ $work/file dos|$work/file is not a directory
 arm64 dos|arm64 is a target: name the folder first
 END
 # A folder that may not be written: by mode, for anyone but root, and on a
-# read-only mount, for root too.
-if [ "$(id -u)" = 0 ]; then
-	as_user="setpriv --reuid=65534 --regid=65534 --clear-groups"
+# read-only mount, for root too. Root runs it as another user, who must
+# reach the clone: a TMPDIR inside a folder of mode 700 is a lack.
+if ! as_other || ! other_enters "$tree"; then
+	lack_here "$other_lacks"
 else
-	as_user=
+	(cd "$tree" && HOME=$work $as_other sh tools/release.sh "$work/ro/dist" dos) >"$work/out" 2>&1 &&
+		fail "a folder of mode 555: passes"
+	said "cannot write in $work/ro"
+	[ ! -e "$work/ro/dist" ] || fail "a folder of mode 555: made $work/ro/dist"
 fi
-(cd "$tree" && HOME=$work $as_user sh tools/release.sh "$work/ro/dist" dos) >"$work/out" 2>&1 &&
-	fail "a folder of mode 555: passes"
-said "cannot write in $work/ro"
-[ ! -e "$work/ro/dist" ] || fail "a folder of mode 555: made $work/ro/dist"
 # Anyone else is root in a user namespace of their own, where it may mount.
 if [ "$(id -u)" = 0 ]; then ns="unshare -m"; else ns="unshare -r -m"; fi
 if $ns true 2>/dev/null; then
@@ -251,10 +262,8 @@ apt_update "$work/detached" || fail "apt-get update refuses Release.gpg: $(cat "
 
 if command -v lintian >/dev/null; then
 	tags=$(sh "$src/tests/lintian.sh" "$dist/$debfile") || fail "lintian: $tags"
-elif [ "${USERLIST_NEED_ALL-}" = 1 ]; then
-	fail "this machine lacks lintian (USERLIST_NEED_ALL=1)"
 else
-	echo "skipped: $case: lintian: this machine lacks lintian"
+	lack_here lintian
 fi
 
 case="a later run of one target"

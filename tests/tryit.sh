@@ -191,7 +191,7 @@ linux)
 	# Its lines but those that install, which need a root shell and would
 	# change the machine; what they install must be where they take it from.
 	printf '%s\n' "$block" | grep -v '^install ' | sed "s/$said/$mine/g" >try.sh
-	env -i HOME="$home" PATH=/usr/bin:/bin LC_ALL=C.UTF-8 sh -e try.sh >got.out 2>got.err </dev/null
+	$limit env -i HOME="$home" PATH=/usr/bin:/bin LC_ALL=C.UTF-8 sh -e try.sh >got.out 2>got.err </dev/null
 	status=$?
 	cp "$listing" want.out && end
 	expect 0
