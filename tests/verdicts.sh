@@ -15,8 +15,11 @@ scratch_start
 # Open to others, as lib.sh's own folders are, but for the one closed below.
 chmod 755 "$scratch"
 export TMPDIR="$scratch"
-# No wrapper, and runs that end in seconds: a time limit of 2 s.
-unset USERLIST_WRAP USERLIST_EMULATOR
+# No wrapper, and runs that end in seconds: a time limit of 2 s. The
+# scripts' lacks are skips unless a case sets USERLIST_NEED_ALL, whatever
+# this run's own setting, which is for this script's lack alone.
+need_all=${USERLIST_NEED_ALL-}
+unset USERLIST_WRAP USERLIST_EMULATOR USERLIST_NEED_ALL
 export USERLIST_RUN_LIMIT=2
 # The scripts lie beside a copy of lib.sh and what it sources, as it
 # finds them beside itself.
@@ -96,7 +99,7 @@ done
 # names the folder that closes it.
 name="a scratch folder closed to others"
 if [ "$(id -u)" != 0 ] || ! setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null; then
-	if [ "${USERLIST_NEED_ALL-}" = 1 ]; then
+	if [ "$need_all" = 1 ]; then
 		echo "FAIL: $name: this machine lacks root and a user for it to become (USERLIST_NEED_ALL=1)"
 		failed=$((failed + 1))
 	else
