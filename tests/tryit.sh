@@ -213,12 +213,14 @@ linux)
 	commands userlist.1.txt
 	map="s|/usr/share/doc/userlist/|$top/doc/userlist/|g"
 	for section in $(cut -f2 plan | sort -nu); do
-		printf 'cd "%s" || exit 1\n' "$top/board"
-		awk -F '\t' -v s="$section" '$2 == s { print $1 "\t" $6 }' plan | while IFS='	' read -r k line; do
-			r=$top/manual/$k
-			printf '{ %s\n} >%s.out 2>%s.err </dev/null; echo $? >%s.st\n' \
-				"$(printf '%s\n' "$line" | sed "$map")" "$r" "$r" "$r"
-		done >"section.$section"
+		{
+			printf 'cd "%s" || exit 1\n' "$top/board"
+			awk -F '\t' -v s="$section" '$2 == s { print $1 "\t" $6 }' plan | while IFS='	' read -r k line; do
+				r=$top/manual/$k
+				printf '{ %s\n} >%s.out 2>%s.err </dev/null; echo $? >%s.st\n' \
+					"$(printf '%s\n' "$line" | sed "$map")" "$r" "$r" "$r"
+			done
+		} >"section.$section"
 		timeout -k 10 120 env -i HOME="$top/mhome" PATH="$top/bin:/usr/bin:/bin" LC_ALL=C.UTF-8 \
 			sh "section.$section"
 		[ $? != 124 ] || { begin "sh: section $section" && fail "it did not end in two minutes"; }
