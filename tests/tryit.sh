@@ -25,10 +25,12 @@
 # holds the zip's files, and C:\BBS and D:\BBS are boards, with the example
 # user file. A batch file of a readme (a block that begins "@echo off") is
 # saved, under the name that the paragraph above it gives, in the folder of
-# the command that follows it. A command that cannot run on the system
-# that runs it here is named, with the reason ("not run: ..."), and every
-# other indented block of a readme is the list of its files, which must be
-# those of its folder, or a failure: so a new line is run or named.
+# the command that follows it; under wine it runs again where the tool ends
+# with status 1 and with 2, and must echo its message for that status
+# alone. A command that cannot run on the system that runs it here is
+# named, with the reason ("not run: ..."), and every other indented block
+# of a readme is the list of its files, which must be those of its folder,
+# or a failure: so a new line is run or named.
 . "$(dirname "$0")/lib.sh"
 system=$4
 
@@ -394,6 +396,32 @@ windows)
 		[ -z "$why" ] || { skip "not run: $why"; continue; }
 		moved "$k" "$k.cwd" "$map" || continue
 		judged "$k" "$k.out" "$k.err"
+	done
+	# A batch file's tests of ERRORLEVEL, which a whole listing (status 0)
+	# never reaches: run again in a folder with no user file (status 1),
+	# and with a code page that none is (status 2), each must echo the
+	# message of its highest "if errorlevel N" up to that status, alone.
+	for k in $(cut -f1 plan); do
+		[ -f "$k.name" ] || continue
+		bat=$(cat "$k.name")
+		for s in 1 2; do
+			begin "$(field "$k" 3): $bat, where userlist ends with status $s"
+			mkdir -p "$top/errorlevel/$s" && sed "$map" "$k.bat" | sed 's/$/\r/' >"$top/errorlevel/$s/$bat" ||
+				{ fail "its folder could not be made"; continue; }
+			want=$(tr -d '\r' <"$k.bat" | awk -v s=$s 'tolower($1) == "if" && tolower($2) == "errorlevel" &&
+				$3 + 0 <= s && $3 + 0 > best && tolower($4) == "echo" {
+					best = $3 + 0; msg = $0; for (i = 0; i < 4; i++) sub(/^[^ ]+ +/, "", msg) } END { print msg }')
+			{
+				printf '@echo off\r\n'
+				[ $s = 1 ] || printf 'set USERLIST_CODEPAGE=1252\r\n'
+				printf 'cd /d %s\r\ncall %s >%s\\el.%s.out 2>%s\\el.%s.err\r\n' \
+					"$(win "$top/errorlevel/$s")" "$bat" "$res" "$s" "$res" "$s"
+			} >"el.$s.bat"
+			timeout -k 10 120 $emulator cmd /c "$res\\el.$s.bat" >"el.$s.log" 2>&1 </dev/null
+			got=$(tr -d '\r' <"el.$s.out" 2>/dev/null)
+			[ -n "$want" ] && [ "$got" = "$want" ] && pass ||
+				fail "it echoes '${got:-nothing}', not '${want:-a message of the batch file}'"
+		done
 	done
 	;;
 dos)
