@@ -72,6 +72,13 @@ url=$(mirror | head -n 1)
 cache=${USERLIST_FRESH_CACHE:-/var/cache/userlist-fresh}
 mkdir -p "$cache/debootstrap" "$cache/archives" "$cache/base"
 work=$(mktemp -d "${TMPDIR:-/var/tmp}/foreign.XXXXXX")
+# The scratch folder, and a base system being kept, taken away by a
+# watcher outside the run's tree should the whole tree be killed, when no
+# trap runs: nothing of the systems is mounted outside the namespaces,
+# which have ended with it by then.
+setsid -f sh -c 'while kill -0 "$1" 2>/dev/null; do sleep 1; done; sleep 1
+	[ ! -f "$2/partial" ] || xargs rm -f <"$2/partial"; rm -rf "$2"' \
+	sh $$ "$work" </dev/null >/dev/null 2>&1
 jobs=
 # kill_tree PID: PID and every process below it, each listed before it
 # goes, as its children then leave its tree.
@@ -99,6 +106,7 @@ cleanup() {
 			keep_archives "$dir/archives" "$cache/archives" ||
 			echo "foreign.sh: the downloads could not all be kept in $cache" >&2
 	done
+	[ ! -f "$work/partial" ] || xargs rm -f <"$work/partial"
 	rm -rf "$work"
 }
 trap cleanup EXIT
@@ -201,7 +209,8 @@ made() {
 		fails "$1" ": debootstrap's second stage"
 		return 1
 	fi
-	part=$(mktemp "$4.XXXXXX") && tar -C "$3" -cf "$part" . && mv "$part" "$4" && rm -rf "$3" && mkdir "$3"
+	part=$(mktemp "$4.XXXXXX") && echo "$part" >>"$work/partial" &&
+		tar -C "$3" -cf "$part" . && mv "$part" "$4" && rm -rf "$3" && mkdir "$3"
 	took "$1: debootstrap"
 }
 
