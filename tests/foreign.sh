@@ -2,7 +2,7 @@
 # Each package on a machine of its own architecture, as a Raspberry Pi or
 # any other Debian machine meets it: for each DEB, a minimal Debian of
 # RELEASE for the package's architecture (debootstrap --variant=minbase,
-# its programs run by qemu), where the package is installed with apt as
+# with sudo, as a Raspberry Pi has it; its programs run by qemu), where the package is installed with apt as
 # the README has it, lists the example user file that it installs byte for
 # byte with "End of input." and status 0, lists the users of one level,
 # and is removed again.
@@ -184,9 +184,9 @@ lacks() {
 # runs here; the second in the namespace, where debootstrap is told it is
 # in a container, as it may make no device there (the first made them).
 made() {
-	step "$1: debootstrap --variant=minbase --arch=$2 $release"
+	step "$1: debootstrap --variant=minbase --include=sudo --arch=$2 $release"
 	for try in 1 2; do
-		debootstrap --foreign --variant=minbase --arch="$2" --cache-dir="$dir/debootstrap" \
+		debootstrap --foreign --variant=minbase --include=sudo --arch="$2" --cache-dir="$dir/debootstrap" \
 			"$release" "$3" "$url" "$(debootstrap_script "$release")" >"$dir/debootstrap.log" 2>&1 && break
 		if lacking=$(lacks "$dir/debootstrap.log"); then
 			untried "$1" "the mirror lacks $release's base packages for $2: $lacking" || return 1
@@ -226,8 +226,9 @@ tried() {
 	root=$dir/root
 	rm -rf "$root" && mkdir "$root"
 	# The base system, made once and kept, as debootstrap under qemu takes
-	# minutes.
-	base=$cache/base/$release-$arch.tar
+	# minutes; tests/upgrade.sh makes and keeps the same ones, so that
+	# either serves the other.
+	base=$cache/base/$release-$arch+sudo.tar
 	[ -f "$base" ] || made "$name" "$arch" "$root" "$base" || return
 	tar -C "$root" -xf "$base"
 	echo "$release $arch: Debian $(cat "$root/etc/debian_version")"
