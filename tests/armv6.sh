@@ -17,7 +17,7 @@
 # takes root, debootstrap and tests/binfmt.sh's namespaces, with qemu
 # unpacked by tests/qemu.sh, where it lies with its mounts, so that the
 # machine is left as it was; its base system is the one tests/foreign.sh
-# keeps in USERLIST_FRESH_CACHE (base/RELEASE-armhf.tar). A case whose
+# keeps in USERLIST_FRESH_CACHE (base/RELEASE-armhf+sudo.tar). A case whose
 # facility the machine lacks is skipped, saying which, or fails where
 # USERLIST_NEED_ALL=1; a kernel that gives a namespace no binfmt_misc of its
 # own (before Linux 6.7) is reported as not run, with status 77, as CI
@@ -154,17 +154,18 @@ fi
 root=$work/root
 if [ -z "$system" ] && [ -z "$notrun" ]; then
 	mkdir "$root"
-	# The base system, kept, as tests/foreign.sh keeps it: debootstrap
+	# The base system, kept, the one tests/foreign.sh and tests/upgrade.sh
+	# keep (sudo in it), so that either serves the other: debootstrap
 	# under qemu takes minutes. Its first stage runs here; its second in
 	# the namespace, told that it is in a container, as it may make no
 	# device there (the first made them).
-	base=$cache/base/$release-armhf.tar
+	base=$cache/base/$release-armhf+sudo.tar
 	if [ ! -f "$base" ]; then
-		echo "== armv6: debootstrap --variant=minbase --arch=armhf $release"
+		echo "== armv6: debootstrap --variant=minbase --include=sudo --arch=armhf $release"
 		started=$(date +%s)
 		own_archives "$cache/debootstrap" "$work/debootstrap"
 		made=no
-		debootstrap --foreign --variant=minbase --arch=armhf --cache-dir="$work/debootstrap" \
+		debootstrap --foreign --variant=minbase --include=sudo --arch=armhf --cache-dir="$work/debootstrap" \
 			"$release" "$root" "$url" "$(debootstrap_script "$release")" >"$work/debootstrap.log" 2>&1 &&
 			sh "$src/tests/binfmt.sh" "$qemu" env container=lxc chroot "$root" /debootstrap/debootstrap \
 				--second-stage >>"$work/debootstrap.log" 2>&1 && made=yes

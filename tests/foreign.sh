@@ -2,17 +2,21 @@
 # Each package on a machine of its own architecture, as a Raspberry Pi or
 # any other Debian machine meets it: for each DEB, a minimal Debian of
 # RELEASE for the package's architecture (debootstrap --variant=minbase,
-# its programs run by qemu), where the package is installed with apt as
+# with sudo, as a Raspberry Pi has it; its programs run by qemu), where the package is installed with apt as
 # the README has it, lists the example user file that it installs byte for
 # byte with "End of input." and status 0, lists the users of one level,
 # and is removed again.
 #
-#	foreign.sh [--left FILE] RELEASE DEB...
+#	foreign.sh [--left FILE] [--else RELEASE2] RELEASE DEB...
 #
 # An architecture that RELEASE does not have, or whose base packages the
-# mirror does not serve, is not tried: with --left, its package is written
+# mirror does not serve, is not tried: with --else, its package is tried
+# on RELEASE2 instead; with --left, a package tried on neither is written
 # to FILE, for a run on another release; without, it is a failure where
-# USERLIST_NEED_ALL=1. Runs as root. qemu's handlers are registered in a
+# USERLIST_NEED_ALL=1. The packages run side by side, each on a system of
+# its own, as debootstrap under qemu keeps one processor busy at most and
+# waits on the mirror besides; each one's output is printed whole as it
+# ends, in the order given. Runs as root. qemu's handlers are registered in a
 # namespace of the run's own (tests/binfmt.sh, with qemu unpacked by
 # tests/qemu.sh), where the systems are mounted too, so that the machine
 # is left as it was however the run ends; a kernel that gives a namespace
@@ -45,13 +49,18 @@ fi
 [ "$(id -u)" = 0 ] || { echo "foreign.sh: needs root, for debootstrap, chroot and namespaces" >&2; exit 1; }
 command -v debootstrap >/dev/null || { echo "foreign.sh: needs debootstrap" >&2; exit 1; }
 left=
-if [ "${1-}" = --left ] && [ $# -gt 1 ]; then
-	left=$2
+fallback=
+while [ $# -gt 1 ]; do
+	case $1 in
+	--left) left=$2 && : >"$left" ;;
+	--else) fallback=$2 ;;
+	*) break ;;
+	esac
 	shift 2
-	: >"$left"
-fi
+done
 [ $# -gt 1 ] || { sed -n '10p' "$0" | sed 's/^#[ \t]*/usage: /' >&2; exit 2; }
-release=$1
+releases=$1
+[ -z "$fallback" ] || releases="$1 $fallback"
 shift
 for deb in "$@"; do
 	[ -f "$deb" ] || { echo "foreign.sh: no such package: $deb" >&2; exit 2; }
@@ -63,17 +72,45 @@ url=$(mirror | head -n 1)
 cache=${USERLIST_FRESH_CACHE:-/var/cache/userlist-fresh}
 mkdir -p "$cache/debootstrap" "$cache/archives" "$cache/base"
 work=$(mktemp -d "${TMPDIR:-/var/tmp}/foreign.XXXXXX")
+# The scratch folder, and a base system being kept, taken away by a
+# watcher outside the run's tree should the whole tree be killed, when no
+# trap runs: nothing of the systems is mounted outside the namespaces,
+# which have ended with it by then.
+setsid -f sh -c 'while kill -0 "$1" 2>/dev/null; do sleep 1; done; sleep 1
+	[ ! -f "$2/partial" ] || xargs rm -f <"$2/partial"; rm -rf "$2"' \
+	sh $$ "$work" </dev/null >/dev/null 2>&1
+jobs=
+# kill_tree PID: PID and every process below it, each listed before it
+# goes, as its children then leave its tree.
+kill_tree() {
+	below=$(ps -o pid= --ppid "$1" 2>/dev/null || true)
+	kill -TERM "$1" 2>/dev/null || true
+	for p in $below; do kill_tree "$p"; done
+	echo "$1" >>"$work/killed"
+}
 cleanup() {
+	# Cut off, each package's run goes first, and is waited for a while,
+	# as its systems lie in the scratch folder.
+	for j in $jobs; do kill_tree "$j"; done
+	tries=0
+	for p in $(cat "$work/killed" 2>/dev/null); do
+		while kill -0 "$p" 2>/dev/null && [ $tries -lt 100 ]; do
+			tries=$((tries + 1))
+			sleep 0.1
+		done
+	done
 	# The cache only spares downloads: one that cannot be kept fails nothing.
-	keep_archives "$work/debootstrap" "$cache/debootstrap" &&
-		keep_archives "$work/archives" "$cache/archives" ||
-		echo "foreign.sh: the downloads could not all be kept in $cache" >&2
+	for dir in "$work"/job.*; do
+		[ -d "$dir/archives" ] || continue
+		keep_archives "$dir/debootstrap" "$cache/debootstrap" &&
+			keep_archives "$dir/archives" "$cache/archives" ||
+			echo "foreign.sh: the downloads could not all be kept in $cache" >&2
+	done
+	[ ! -f "$work/partial" ] || xargs rm -f <"$work/partial"
 	rm -rf "$work"
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
-own_archives "$cache/debootstrap" "$work/debootstrap"
-own_archives "$cache/archives" "$work/archives"
 
 step() {
 	printf "== foreign %s: %s\n" "$release" "$1"
@@ -87,23 +124,35 @@ qemu=$(sh "$src/tests/qemu.sh" "$cache/qemu/root")
 status=0
 sh "$src/tests/binfmt.sh" "$qemu" true >"$work/binfmt.log" 2>&1 || status=$?
 if [ $status = 77 ]; then
-	echo "not run: foreign $release: $(sed 's/^binfmt.sh: not run: //' "$work/binfmt.log")"
+	echo "not run: foreign $releases: $(sed 's/^binfmt.sh: not run: //' "$work/binfmt.log")"
 	exit 77
 elif [ $status != 0 ]; then
 	cat "$work/binfmt.log"
 	exit 1
 fi
 
-failed=
-# untried NAME WHY: the package not tried here, for the reason given.
+for release in $releases; do
+	wget -q -O "$work/$release.InRelease" "$url/dists/$release/InRelease" ||
+		{ echo "foreign.sh: the mirror has no release $release" >&2; exit 1; }
+done
+
+# Within a package's run, in its folder $dir:
+# fails NAME [WHY]: the package failed.
+fails() {
+	echo "FAIL: foreign $release: $1${2-}"
+	echo "$1" >>"$dir/failed"
+}
+# untried NAME WHY: the package not tried on the release, for the reason
+# given; false where no other release is left to try.
 untried() {
 	echo "not run: foreign $release: $1: $2"
+	[ "$release" = "$last" ] || return 0
 	if [ -n "$left" ]; then
-		echo "$deb" >>"$left"
+		echo "$deb" >"$dir/left"
 	elif [ "${USERLIST_NEED_ALL-}" = 1 ]; then
-		echo "FAIL: foreign $release: $1: installed nowhere (USERLIST_NEED_ALL=1)"
-		failed="$failed $1"
+		fails "$1" ": installed nowhere (USERLIST_NEED_ALL=1)"
 	fi
+	return 1
 }
 
 # lacks LOG: whether debootstrap, whose output LOG holds, failed as the
@@ -130,82 +179,115 @@ lacks() {
 }
 
 # made NAME ARCH ROOT BASE: the base system of the release for ARCH made in
-# ROOT and kept in BASE; false where it cannot be made, a failure unless
-# the mirror lacks the packages (lacks, above). The first stage, which runs nothing of
-# ARCH, runs here; the second in the namespace, where debootstrap is told
-# it is in a container, as it may make no device there (the first made
-# them).
+# ROOT and kept in BASE; 1 where it fails, 2 where the mirror lacks the
+# packages (lacks, above). The first stage, which runs nothing of ARCH,
+# runs here; the second in the namespace, where debootstrap is told it is
+# in a container, as it may make no device there (the first made them).
 made() {
-	step "$1: debootstrap --variant=minbase --arch=$2 $release"
-	if ! debootstrap --foreign --variant=minbase --arch="$2" --cache-dir="$work/debootstrap" \
-		"$release" "$3" "$url" "$(debootstrap_script "$release")" >"$work/debootstrap.log" 2>&1; then
-		if lacking=$(lacks "$work/debootstrap.log"); then
-			untried "$1" "the mirror lacks $release's base packages for $2: $lacking"
-		else
-			tail -n 20 "$work/debootstrap.log"
-			echo "FAIL: foreign $release: $1: debootstrap"
-			failed="$failed $1"
+	step "$1: debootstrap --variant=minbase --include=sudo --arch=$2 $release"
+	for try in 1 2; do
+		debootstrap --foreign --variant=minbase --include=sudo --arch="$2" --cache-dir="$dir/debootstrap" \
+			"$release" "$3" "$url" "$(debootstrap_script "$release")" >"$dir/debootstrap.log" 2>&1 && break
+		if lacking=$(lacks "$dir/debootstrap.log"); then
+			untried "$1" "the mirror lacks $release's base packages for $2: $lacking" || return 1
+			return 2
 		fi
+		# A file that the mirror has but did not give is asked for once
+		# more, the others kept; the mirror may be busy with the other
+		# systems' downloads.
+		if [ $try = 1 ] && grep -q "^W: Couldn't download" "$dir/debootstrap.log"; then
+			rm -rf "$3" && mkdir "$3"
+			continue
+		fi
+		tail -n 20 "$dir/debootstrap.log"
+		fails "$1" ": debootstrap"
 		return 1
-	fi
+	done
 	if ! sh "$src/tests/binfmt.sh" "$qemu" env container=lxc chroot "$3" /debootstrap/debootstrap \
-		--second-stage >>"$work/debootstrap.log" 2>&1; then
-		tail -n 20 "$work/debootstrap.log"
-		echo "FAIL: foreign $release: $1: debootstrap's second stage"
-		failed="$failed $1"
+		--second-stage >>"$dir/debootstrap.log" 2>&1; then
+		tail -n 20 "$dir/debootstrap.log"
+		fails "$1" ": debootstrap's second stage"
 		return 1
 	fi
-	part=$(mktemp "$4.XXXXXX") && tar -C "$3" -cf "$part" . && mv "$part" "$4" && rm -rf "$3" && mkdir "$3"
+	part=$(mktemp "$4.XXXXXX") && echo "$part" >>"$work/partial" &&
+		tar -C "$3" -cf "$part" . && mv "$part" "$4" && rm -rf "$3" && mkdir "$3"
 	took "$1: debootstrap"
 }
 
-release_file=$work/InRelease
-wget -q -O "$release_file" "$url/dists/$release/InRelease" ||
-	{ echo "foreign.sh: the mirror has no release $release" >&2; exit 1; }
-for deb in "$@"; do
-	name=$(basename "$deb")
-	arch=$(dpkg-deb -f "$deb" Architecture)
-	if ! sed -n 's/^Architectures: //p' "$release_file" | tr ' ' '\n' | grep -qx "$arch"; then
-		untried "$name" "$release has no $arch"
-		continue
+# tried DEB: the package on the release's system; 2 where the release or
+# its mirror has no system of the package's architecture.
+tried() {
+	name=$(basename "$1")
+	arch=$(dpkg-deb -f "$1" Architecture)
+	if ! sed -n 's/^Architectures: //p' "$work/$release.InRelease" | tr ' ' '\n' | grep -qx "$arch"; then
+		untried "$name" "$release has no $arch" || return 1
+		return 2
 	fi
-	root=$work/$arch
-	mkdir "$root"
+	root=$dir/root
+	rm -rf "$root" && mkdir "$root"
 	# The base system, made once and kept, as debootstrap under qemu takes
-	# minutes.
-	base=$cache/base/$release-$arch.tar
-	if [ ! -f "$base" ] && ! made "$name" "$arch" "$root" "$base"; then
-		rm -rf "$root"
-		continue
-	fi
+	# minutes; tests/upgrade.sh makes and keeps the same ones, so that
+	# either serves the other.
+	base=$cache/base/$release-$arch+sudo.tar
+	[ -f "$base" ] || made "$name" "$arch" "$root" "$base" || return
 	tar -C "$root" -xf "$base"
 	echo "$release $arch: Debian $(cat "$root/etc/debian_version")"
 	cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
 	allow_snapshot "$root" "$release"
 	mkdir -p "$root/root/board"
-	cp "$deb" "$root/root/$name"
-	grep -a '^W ' "$src/examples/listing.txt" >"$work/level.txt"
+	cp "$1" "$root/root/$name"
+	grep -a '^W ' "$src/examples/listing.txt" >"$dir/level.txt"
 
 	step "$name: apt install ./$name, the example listed, apt remove"
-	if sh "$src/tests/binfmt.sh" "$qemu" sh "$src/tests/foreign.sh" --inside "$root" "$name" "$work/archives" \
-		>"$work/apt.log" 2>&1 &&
+	if sh "$src/tests/binfmt.sh" "$qemu" sh "$src/tests/foreign.sh" --inside "$root" "$name" "$dir/archives" \
+		>"$dir/apt.log" 2>&1 &&
 		cmp "$src/examples/listing.txt" "$root/root/board/all.out" &&
 		printf 'End of input.\n' | cmp - "$root/root/board/all.err" &&
 		[ "$(cat "$root/root/board/all.status")" = 0 ] &&
-		cmp "$work/level.txt" "$root/root/board/w.out" &&
+		cmp "$dir/level.txt" "$root/root/board/w.out" &&
 		printf 'End of input.\n' | cmp - "$root/root/board/w.err" &&
 		[ "$(cat "$root/root/board/w.status")" = 0 ]; then
 		took "$name: installed, listed, removed"
 	else
-		tail -n 30 "$work/apt.log"
-		echo "FAIL: foreign $release: $name"
-		failed="$failed $name"
+		tail -n 30 "$dir/apt.log"
+		fails "$name"
 	fi
 	rm -rf "$root"
+}
+
+# Each package in a folder of its own, with downloads of its own, as runs
+# side by side must never meet on one folder or its lock.
+last=${releases##* }
+n=0
+for deb in "$@"; do
+	n=$((n + 1))
+	dir=$work/job.$n
+	mkdir "$dir"
+	own_archives "$cache/debootstrap" "$dir/debootstrap"
+	own_archives "$cache/archives" "$dir/archives"
+	(
+		trap - EXIT
+		for release in $releases; do
+			status=0
+			tried "$deb" || status=$?
+			[ $status = 2 ] || break
+		done
+	) >"$dir/log" 2>&1 &
+	jobs="$jobs $!"
 done
+failed=
+n=0
+for j in $jobs; do
+	n=$((n + 1))
+	wait "$j" || true
+	cat "$work/job.$n/log"
+	[ ! -f "$work/job.$n/left" ] || cat "$work/job.$n/left" >>"$left"
+	[ ! -f "$work/job.$n/failed" ] || failed="$failed $(cat "$work/job.$n/failed")"
+done
+jobs=
 
 if [ -n "$failed" ]; then
-	echo "foreign $release: failed:$failed"
+	echo "foreign $releases: failed:$failed"
 	exit 1
 fi
-echo "foreign $release: passed"
+echo "foreign $releases: passed"

@@ -15,12 +15,13 @@
 # for the run and never kept. On a fresh
 # minimal Debian 12 and Debian 13 for amd64, a Debian 13 for arm64 and a
 # Debian 12 for armhf (their programs run by qemu), with nothing added (no
-# gpg), an operator logged in, root on a system without sudo (Debian 12
-# for amd64, 13 for arm64) or an ordinary user whose root shell is sudo -i
-# (the others), runs the README's lines as they stand, in their order:
-# checks the previous release's download with what the system has (a
-# line of a tool it lacks is said, and each line must run on some
-# system), adds the repository, installs userlist and lists the example
+# gpg), an operator logged in, root on a system without sudo (the amd64
+# ones, whose base systems debootstrap makes here in seconds) or an
+# ordinary user whose root shell is sudo -i (the others, whose base
+# systems with sudo tests/foreign.sh keeps too), runs the README's lines
+# as they stand, in their order: checks the previous release's download
+# with what the system has (a line of a tool it lacks is said, and each
+# line must run on some system), adds the repository, installs userlist and lists the example
 # as the previous release gives it; the repository is moved to this
 # tree's release, and apt upgrade brings it, which lists the example; the
 # package and the repository taken away leave no file of either, and apt
@@ -263,8 +264,8 @@ url=$(mirror | head -n 1)
 
 # The systems: NAME:RELEASE:ARCH:TAMPER:OPERATOR, each release with an
 # operator of each kind.
-systems="bookworm-amd64:bookworm:amd64:yes:root trixie-amd64:trixie:amd64:yes:sudo
-	trixie-arm64:trixie:arm64:no:root bookworm-armhf:bookworm:armhf:no:sudo"
+systems="bookworm-amd64:bookworm:amd64:yes:root trixie-amd64:trixie:amd64:yes:root
+	trixie-arm64:trixie:arm64:no:sudo bookworm-armhf:bookworm:armhf:no:sudo"
 server=
 cleanup() {
 	[ -z "$server" ] || kill "$server" 2>/dev/null || true
