@@ -22,9 +22,9 @@
 # as they stand, in their order: checks the previous release's download
 # with what the system has (a line of a tool it lacks is said, and each
 # line must run on some system), adds the repository, installs userlist
-# and lists the example as the previous release gives it; the repository is moved to this
-# tree's release, and apt upgrade brings it, which lists the example; the
-# package and the repository taken away leave no file of either, and apt
+# and lists the example as the previous release gives it; the repository
+# is moved to this tree's release, and apt upgrade brings it, which lists
+# the example; the package and the repository taken away leave no file of either, and apt
 # no longer knows userlist. On the two amd64 systems, one checking
 # signatures with gpgv and the other with sqv, a changed SHA256SUMS is
 # refused by the README's check, and a repository changed after signing by
