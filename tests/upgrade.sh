@@ -25,10 +25,10 @@
 # and lists the example as the previous release gives it; the repository
 # is moved to this tree's release, and apt upgrade brings it, which lists
 # the example; the package and the repository taken away leave no file
-# of either, and apt no longer knows userlist. On the two amd64 systems, one checking
-# signatures with gpgv and the other with sqv, a changed SHA256SUMS is
-# refused by the README's check, and a repository changed after signing by
-# apt: an edited InRelease, an edited Release with no InRelease, a byte of
+# of either, and apt no longer knows userlist. On the two amd64
+# systems, one checking signatures with gpgv and the other with sqv, a
+# changed SHA256SUMS is refused by the README's check, and a repository
+# changed after signing by apt: an edited InRelease, an edited Release with no InRelease, a byte of
 # the package changed in the pool.
 #
 # Runs as root, in mount and process namespaces of its own, so that the
