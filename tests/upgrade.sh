@@ -28,8 +28,8 @@
 # of either, and apt no longer knows userlist. On the two amd64
 # systems, one checking signatures with gpgv and the other with sqv, a
 # changed SHA256SUMS is refused by the README's check, and a repository
-# changed after signing by apt: an edited InRelease, an edited Release with no InRelease, a byte of
-# the package changed in the pool.
+# changed after signing by apt: an edited InRelease, an edited Release
+# with no InRelease, a byte of the package changed in the pool.
 #
 # Runs as root, in mount and process namespaces of its own, so that the
 # server, the key's agent and the systems' mounts end with the run however
