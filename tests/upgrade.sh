@@ -26,10 +26,12 @@
 # is moved to this tree's release, and apt upgrade brings it, which lists
 # the example; the package and the repository taken away leave no file
 # of either, and apt no longer knows userlist. On the two amd64
-# systems, one checking signatures with gpgv and the other with sqv, a
-# changed SHA256SUMS is refused by the README's check, and a repository
-# changed after signing by apt: an edited InRelease, an edited Release
-# with no InRelease, a byte of the package changed in the pool.
+# systems, one checking signatures with gpgv and the other with sqv, the
+# README's check refuses a changed SHA256SUMS, a changed package and a
+# stranger's key, and apt is given only a key that the check read; apt
+# refuses a repository changed after signing: an edited InRelease, an
+# edited Release with no InRelease, a byte of the package changed in the
+# pool. Each system's check shows the key's fingerprint.
 #
 # Runs as root, in mount and process namespaces of its own, so that the
 # server, the key's agent and the systems' mounts end with the run however
@@ -128,6 +130,8 @@ if [ "${1-}" = --system ]; then
 	step "the download checked as the README has it, as $user"
 	readme_block "### Checking a download" 1 | grep -v -e '^#' -e '^$' >"$work/$sys/check"
 	[ -s "$work/$sys/check" ] || fail "the README gives no way to check a download"
+	: >"$work/$sys/runnable"
+	: >"$work/$sys/check.log"
 	while IFS= read -r line; do
 		tool=${line%% *}
 		if ! in_root sh -c "command -v $tool" >/dev/null; then
@@ -135,20 +139,43 @@ if [ "${1-}" = --system ]; then
 			continue
 		fi
 		run "$line" || { cat "$log"; fail "README: \`$line\`"; }
-		case $line in
-		*SHA256SUMS.asc*)
-			# The key's fingerprint, for the operator to check.
-			grep -q "$fpr" "$log" || { cat "$log"; fail "README: \`$line\`: no fingerprint of the key"; }
-			if [ "$tamper" = yes ]; then
-				cp "$root$home/SHA256SUMS" "$work/$sys/sums"
-				echo changed >>"$root$home/SHA256SUMS"
-				! run "$line" || { cat "$log"; fail "README: \`$line\` takes a changed SHA256SUMS"; }
-				cp "$work/$sys/sums" "$root$home/SHA256SUMS"
-			fi
-			;;
-		esac
+		cat "$log" >>"$work/$sys/check.log"
+		echo "$line" >>"$work/$sys/runnable"
 		echo "$line" >>"$work/$sys/ran"
 	done <"$work/$sys/check"
+	# A signature checked, with the key's fingerprint shown for the
+	# operator to compare with the maintainer's.
+	grep -q "$fpr" "$work/$sys/check.log" ||
+		{ cat "$work/$sys/check.log"; fail "no line of the README's check here shows the key's fingerprint"; }
+	# checked: the lines that this system runs, in their order, all pass.
+	checked() {
+		while IFS= read -r line; do
+			run "$line" || return 1
+		done <"$work/$sys/runnable"
+	}
+	# Strangers' keys, in the place of each key of the download in turn:
+	# the check refuses one, and a key it takes, having not read it, stays
+	# a stranger's, so that apt, were it given that key, would refuse the
+	# repository below.
+	unread=
+	if [ "$tamper" = yes ]; then
+		cp "$root$home/SHA256SUMS" "$work/$sys/sums"
+		echo changed >>"$root$home/SHA256SUMS"
+		! checked || fail "the README's check takes a changed SHA256SUMS"
+		cp "$work/$sys/sums" "$root$home/SHA256SUMS"
+		deb=$root$home/userlist_${old}_$arch.deb
+		cp "$deb" "$work/$sys/deb"
+		printf 'changed' | dd of="$deb" bs=1 seek=$(($(stat -c %s "$deb") - 200)) conv=notrunc status=none
+		! checked || fail "the README's check takes a changed package"
+		cp "$work/$sys/deb" "$deb"
+		for k in userlist.asc userlist.gpg; do
+			cp "$root$home/$k" "$work/$sys/$k"
+			cp "$work/stranger.${k##*.}" "$root$home/$k"
+			if checked; then unread="$unread $k"; else cp "$work/$sys/$k" "$root$home/$k"; fi
+		done
+		[ "$unread" != " userlist.asc userlist.gpg" ] || fail "the README's check takes a stranger's key"
+		checked || { cat "$log"; fail "the README's check, the download restored"; }
+	fi
 
 	# What the system holds before the repository is added: after its
 	# removal, no file but these may name userlist or its server.
@@ -163,7 +190,10 @@ if [ "${1-}" = --system ]; then
 
 	step "the repository of $old added as the README has it, apt install userlist"
 	serve old
-	as_root "$added" || { tail -n 20 "$log"; fail "adding the repository and installing"; }
+	as_root "$added" || {
+		tail -n 20 "$log"
+		fail "adding the repository and installing${unread:+, with a stranger as the key in$unread, a file the check did not read}"
+	}
 	[ "$(installed)" = "$old" ] || fail "installed: '$(installed)', not $old"
 	listed "$work/old/examples/listing.txt"
 
@@ -307,6 +337,11 @@ gpg --batch --quiet --passphrase '' --quick-gen-key 'userlist upgrade test <upgr
 	ed25519 sign 1d 2>"$work/gpg.log" || { cat "$work/gpg.log"; exit 1; }
 key=$(gpg --with-colons --list-keys 2>>"$work/gpg.log" | awk -F: '$1 == "fpr" { print $10; exit }')
 echo "$key" >"$work/key.fpr"
+# A stranger's key, in both forms, which the README's check must refuse.
+gpg --batch --quiet --passphrase '' --quick-gen-key 'a stranger <stranger@localhost>' \
+	ed25519 sign 1d 2>>"$work/gpg.log" &&
+	gpg --batch --armor --export -o "$work/stranger.asc" stranger@localhost &&
+	gpg --batch --export -o "$work/stranger.gpg" stranger@localhost || { cat "$work/gpg.log"; exit 1; }
 
 step "the previous release, $(git -C "$src" log -1 --format='%h %s' "$from" | cut -c 1-60), by its own tools/release.sh"
 # A clone of its own in the scratch folder, its objects borrowed, so that
