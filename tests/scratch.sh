@@ -60,7 +60,8 @@ scratch_left() {
 scratch_servers() {
 	scratch_killed=
 	for scratch_p in $(grep -ls '^wineserver' /proc/[0-9]*/comm | cut -d/ -f3); do
-		scratch_env=$(tr '\0' '\n' 2>/dev/null <"/proc/$scratch_p/environ")
+		# A process that has gone since the listing has no environment.
+		scratch_env=$(tr '\0' '\n' 2>/dev/null <"/proc/$scratch_p/environ") || continue
 		scratch_prefix=$(printf '%s\n' "$scratch_env" | sed -n 's/^WINEPREFIX=//p')
 		[ -n "$scratch_prefix" ] ||
 			scratch_prefix=$(printf '%s\n' "$scratch_env" | sed -n 's/^HOME=//p')/.wine
@@ -83,7 +84,8 @@ scratch_servers() {
 		scratch_server=server-$(printf '%x-%x' $(stat -c '%d %i' "$(dirname "$scratch_f")"))
 		for scratch_t in /tmp "${TMPDIR:-/tmp}"; do
 			rm -f "$scratch_t/$scratch_name/$scratch_server/lock" "$scratch_t/$scratch_name/$scratch_server/socket"
-			rmdir "$scratch_t/$scratch_name/$scratch_server" "$scratch_t/$scratch_name" 2>/dev/null
+			# The folder of servers stays while another's is in it.
+			rmdir "$scratch_t/$scratch_name/$scratch_server" "$scratch_t/$scratch_name" 2>/dev/null || true
 		done
 	done
 	return 0
@@ -92,13 +94,15 @@ scratch_servers() {
 # scratch_undo DIR: every mount under DIR undone, a dead FUSE mount too,
 # the wine servers of its prefixes killed and their folders removed, then
 # DIR removed, its .owner and .watcher last, so that a folder that
-# could not be removed whole is still known for the sweep.
+# could not be removed whole is still known for the sweep. Scripts under
+# set -e run it, and the sweep, as they start and end, among other runs'
+# processes and folders that come and go: no step of either may fail.
 scratch_undo() {
 	for scratch_m in $(awk -v top="$1/" 'index($2, top) == 1 { print $2 }' /proc/mounts | sort -r); do
-		umount -l "$scratch_m" 2>/dev/null || fusermount3 -uz "$scratch_m" 2>/dev/null
+		umount -l "$scratch_m" 2>/dev/null || fusermount3 -uz "$scratch_m" 2>/dev/null || true
 	done
 	scratch_servers "$1"
-	find "$1" -mindepth 1 -maxdepth 1 ! -name .owner ! -name .watcher -exec rm -rf {} + 2>/dev/null
+	find "$1" -mindepth 1 -maxdepth 1 ! -name .owner ! -name .watcher -exec rm -rf {} + 2>/dev/null || true
 	[ -n "$(find "$1" -mindepth 1 -maxdepth 1 ! -name .owner ! -name .watcher 2>/dev/null)" ] ||
 		rm -rf "$1"
 }
@@ -111,7 +115,7 @@ scratch_watch() {
 	while scratch_alive "$1" "$2"; do sleep 1; done
 	for scratch_try in 1 2 3 4 5 6 7 8 9 10; do
 		# shellcheck disable=SC2046
-		kill -KILL $(scratch_left "$1 $2") 2>/dev/null
+		kill -KILL $(scratch_left "$1 $2") 2>/dev/null || true
 		[ -e "$3" ] || return 0
 		scratch_undo "$3"
 		[ "$scratch_try" = 10 ] || sleep 1
@@ -123,8 +127,9 @@ scratch_watch() {
 scratch_sweep() {
 	for scratch_d in "${TMPDIR:-/tmp}"/userlist-test.*; do
 		[ -O "$scratch_d" ] && [ -f "$scratch_d/.owner" ] || continue
-		# An identity is two numbers; one being written is not yet.
-		scratch_owner=$(cat "$scratch_d/.owner")
+		# An identity is two numbers; one being written is not yet. A
+		# folder whose cleanup takes it away meanwhile is passed over.
+		scratch_owner=$(cat "$scratch_d/.owner" 2>/dev/null) || continue
 		scratch_watcher=$(cat "$scratch_d/.watcher" 2>/dev/null) || scratch_watcher="0 0"
 		case "$scratch_owner $scratch_watcher" in
 		*[!0-9\ ]* | "") continue ;;
@@ -135,7 +140,7 @@ scratch_sweep() {
 		# shellcheck disable=SC2086
 		! scratch_alive $scratch_watcher || continue
 		# shellcheck disable=SC2046
-		kill -KILL $(scratch_left "$scratch_owner") 2>/dev/null
+		kill -KILL $(scratch_left "$scratch_owner") 2>/dev/null || true
 		scratch_undo "$scratch_d"
 	done
 }
