@@ -112,6 +112,7 @@ for _ in $(seq 300); do [ -s "$hung" ] || ! kill -0 $cut 2>/dev/null || { sleep 
 kill -INT -$cut 2>/dev/null
 for _ in $(seq 200); do kill -0 $cut 2>/dev/null || break; sleep 0.1; done
 if kill -0 $cut 2>/dev/null; then
+	# shellcheck disable=SC2046
 	kill -KILL -$cut $(cat "$hung" 2>/dev/null) 2>/dev/null
 	gone=no
 else
