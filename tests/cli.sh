@@ -223,7 +223,7 @@ elif ! as_other; then
 elif can_unshare; then
 	cp "$src/examples/USER.BBS" . && cp USER.BBS before
 	: >null && chmod 444 null && chmod 666 USER.BBS
-	timeout 20 unshare -m sh -c 'mount --bind null /dev/null &&
+	$limit unshare -m sh -c 'mount --bind null /dev/null &&
 		exec setpriv --reuid=65534 --regid=65534 --clear-groups "$@" <&-' sh \
 		$emulator "$userlist" >got.out 2>got.err
 	status=$?
@@ -239,7 +239,7 @@ if unix_only "/dev/full and /dev/zero"; then
 	for file in "$src/examples/USER.BBS" /dev/zero; do
 		ln -sf "$file" USER.BBS
 		: >want.err
-		timeout 60 $wrap "$userlist" >/dev/full 2>got.err </dev/null
+		$wrap "$userlist" >/dev/full 2>got.err </dev/null
 		status=$?
 		write_error
 		expect 1 err
@@ -252,7 +252,7 @@ start "pipe closed early, SIGPIPE ignored"
 if unix_only "/dev/zero and SIGPIPE"; then
 	ln -s /dev/zero USER.BBS
 	for i in 1 2 3 4 5 6 7 8 9 10; do printf 'D%61s\n' ''; done >want.out
-	{ timeout 60 env --ignore-signal=PIPE $wrap "$userlist" 2>got.err </dev/null
+	{ env --ignore-signal=PIPE $wrap "$userlist" 2>got.err </dev/null
 		echo $? >status.txt; } | head -c 630 >got.out
 	status=$(cat status.txt)
 	write_error
@@ -269,12 +269,12 @@ if [ $windows = no ]; then
 	skip "the Unix runs above show it"
 else
 	cp "$src/examples/USER.BBS" .
-	timeout 60 $wrap "$userlist" >/dev/full 2>got.err </dev/null
+	$wrap "$userlist" >/dev/full 2>got.err </dev/null
 	status=$?
 	write_error
 	expect 1 err
 	rm USER.BBS && truncate -s 100G USER.BBS && : >want.err
-	timeout 60 $wrap "$userlist" >/dev/full 2>got.err </dev/null
+	$wrap "$userlist" >/dev/full 2>got.err </dev/null
 	status=$?
 	write_error
 	expect 1 err
@@ -286,7 +286,7 @@ if [ $windows = no ]; then
 else
 	truncate -s 100G USER.BBS
 	for i in 1 2 3 4 5 6 7 8 9 10; do printf 'D%61s\n' ''; done >want.out
-	{ timeout 60 $wrap "$userlist" 2>got.err </dev/null
+	{ $wrap "$userlist" 2>got.err </dev/null
 		echo $? >status.txt; } | head -c $((10 * 64)) >got.out
 	status=$(cat status.txt)
 	write_error
@@ -316,7 +316,7 @@ if unix_only "a named pipe among files"; then
 	sh -c 'echo board >USER.BBS' &
 	writer=$!
 	open_error
-	timeout 20 $wrap "$userlist" >got.out 2>got.err </dev/null
+	$wrap "$userlist" >got.out 2>got.err </dev/null
 	status=$?
 	expect 1
 	if kill -0 $writer 2>/dev/null; then
@@ -342,7 +342,7 @@ elif unix_only "a named pipe among files"; then
 	else
 		preload="LD_PRELOAD=$USERLIST_STAT_LIE"
 	fi
-	timeout 10 env "$preload" ASAN_OPTIONS=verify_asan_link_order=0 \
+	env "$preload" ASAN_OPTIONS=verify_asan_link_order=0 \
 		$wrap "$userlist" >got.out 2>got.err </dev/null
 	status=$?
 	expect 1
@@ -363,7 +363,7 @@ if unix_only "/dev/zero"; then
 	for i in 1 2 3 4 5 6 7 8 9 10; do printf 'D%61s\n' ''; done >want.out
 	# Ended by the closed pipe, as any writer is, even where the caller
 	# ignores SIGPIPE: killed by the signal, status 128 + 13.
-	{ timeout 20 env --default-signal=PIPE $wrap "$userlist" 2>got.err </dev/null
+	{ env --default-signal=PIPE $wrap "$userlist" 2>got.err </dev/null
 		echo $? >status.txt; } | head -c 630 >got.out
 	status=$(cat status.txt)
 	: >want.err
@@ -492,7 +492,7 @@ fi
 start "generator on a terminal"
 if has_pty && has_python; then
 	printf 'mkuserbbs: will not write records to a terminal: mkuserbbs > USER.BBS\n' >want.out
-	script -qec "$emulator $mkuserbbs_bin" /dev/null </dev/null >tty.out 2>&1
+	script -qec "$limit $emulator $mkuserbbs_bin" /dev/null </dev/null >tty.out 2>&1
 	status=$?
 	python3 "$src/tests/screen.py" <tty.out >got.out
 	raw=1
@@ -506,7 +506,7 @@ start "generator on a full disk"
 if unix_only "/dev/full"; then
 	for n in 2 100000; do
 		printf 'mkuserbbs: cannot write standard output: No space left on device\n' >want.err
-		$emulator "$mkuserbbs_bin" -n $n >/dev/full 2>got.err
+		$limit $emulator "$mkuserbbs_bin" -n $n >/dev/full 2>got.err
 		status=$?
 		expect 1 err
 	done
@@ -519,7 +519,7 @@ fi
 start "generator on a full drive"
 if can_unshare; then
 	mkdir drive
-	timeout 60 unshare -m sh -c 'mount -t tmpfs -o size=16k tmpfs drive &&
+	$limit unshare -m sh -c 'mount -t tmpfs -o size=16k tmpfs drive &&
 		exec "$@" -n 100000 >drive/USER.BBS' sh $emulator "$mkuserbbs_bin" 2>got.err
 	status=$?
 	if [ "$status" != 1 ]; then

@@ -24,8 +24,10 @@ wrapper=${USERLIST_WRAP-$emulator}
 # read takes the kernel 8 s here, 11 s under valgrind), five with a wrapper
 # or an emulator, or USERLIST_RUN_LIMIT seconds. A run still there 10 s past it is killed, and
 # with it everything it started in its process group: wine's programs and
-# valgrind's too. $wrap is what each run goes through: the limit, then the
-# wrapper.
+# valgrind's too. That group is its own, which Ctrl-C does not reach: an
+# outer timeout without a limit, in the script's group, passes it on, and
+# the script, which waits for the run to end, ends then, not at the limit.
+# $wrap is what each run goes through: the limit, then the wrapper.
 if [ -n "${USERLIST_RUN_LIMIT-}" ]; then
 	lib_limit=$USERLIST_RUN_LIMIT
 elif [ -n "$wrapper" ]; then
@@ -33,7 +35,7 @@ elif [ -n "$wrapper" ]; then
 else
 	lib_limit=120
 fi
-limit="timeout -k 10 $lib_limit"
+limit="timeout --foreground 0 timeout -k 10 $lib_limit"
 wrap="$limit $wrapper"
 # The wrapper's own reports go to descriptor 9, the script's standard error,
 # so that runs with standard error closed or redirected stay as they are.

@@ -13,11 +13,11 @@
 # within SECONDS COMMAND...: COMMAND, its output in $dir/out and its status
 # in $status, ended after SECONDS, a failure of the case.
 within() {
-	limit=$1
+	within_limit=$1
 	shift
-	timeout -k 5 "$limit" "$@" >"$dir/out" 2>&1
+	timeout -k 5 "$within_limit" "$@" >"$dir/out" 2>&1
 	status=$?
-	[ $status != 124 ] && [ $status != 137 ] || fail "did not end within $limit s"
+	[ $status != 124 ] && [ $status != 137 ] || fail "did not end within $within_limit s"
 }
 # says TEXT: whether the last run's output holds the line TEXT; the case
 # fails, showing the output, where not.

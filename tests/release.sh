@@ -144,7 +144,7 @@ if $ns true 2>/dev/null; then
 		"$work/mount") >"$work/out" 2>&1 && fail "a read-only mount: passes"
 	said "cannot write in $work/mount"
 else
-	echo "not run: $case: a read-only mount for root ($ns is refused here)"
+	lack_here "a read-only mount for root ($ns is refused here)"
 fi
 
 # Its reader gone (release.sh | head), the run ends at its next line, and

@@ -3,7 +3,7 @@
 # scripts do, with a made-up tool: a lack of the whole script after cases
 # began never hides a case that failed, and is a skip only while none
 # has; a run that hangs fails its case by name at its time limit, and
-# leaves nothing running; a scratch folder closed to the unprivileged user
+# leaves nothing running, as does Ctrl-C while it hangs; a scratch folder closed to the unprivileged user
 # is a lack that names the folder.
 #
 #	verdicts.sh
@@ -27,13 +27,17 @@ mkdir "$scratch/src" "$scratch/src/tests" || exit 1
 cp "$tests/lib.sh" "$tests/scratch.sh" "$tests/other.sh" "$tests/lacks.sh" "$scratch/src/tests/" || exit 1
 failed=0 skipped=0 passed=0
 
-# script NAME TOOL BODY: a script of lib.sh with BODY after it, run with
-# TOOL (a shell script) as the tool; its output in $out, its status in
-# $status.
-script() {
+# made NAME TOOL BODY: a script of lib.sh with BODY after it, to be run
+# with TOOL (a shell script) as the tool.
+made() {
 	name=$1
 	printf '#!/bin/sh\n%s\n' "$2" >"$scratch/tool" && chmod 755 "$scratch/tool"
 	printf '. "$(dirname "$0")/lib.sh"\n%s\n' "$3" >"$scratch/src/tests/script.sh"
+}
+# script NAME TOOL BODY: that script, run; its output in $out, its status
+# in $status.
+script() {
+	made "$@"
 	again
 }
 # again [ENV...]: the last script again, with ENV set; a minute at most,
@@ -94,6 +98,32 @@ for tool in 'sleep 1000' 'trap "" TERM; sleep 1000'; do
 		check "left the tool or its child running" 'said "script: 1 passed, 1 failed, 0 skipped"' &&
 		passed=$((passed + 1))
 done
+
+# Ctrl-C while a run hangs ends the script then, through its cleanup, not
+# at the run's limit, though the run has a process group of its own; the
+# tool goes with it. The script runs in a session of its own, with
+# SIGINT as it is at a terminal, not ignored as in the background.
+made "Ctrl-C while a run hangs" "echo \$\$ >'$hung'; exec sleep 1000" 'start hangs; run; expect 0; summary'
+rm -f "$hung"
+USERLIST_RUN_LIMIT=100 setsid env --default-signal=INT \
+	sh "$scratch/src/tests/script.sh" "$scratch/tool" "$scratch/tool" "$scratch/src" >"$scratch/out" 2>&1 &
+cut=$!
+for _ in $(seq 300); do [ -s "$hung" ] || ! kill -0 $cut 2>/dev/null || { sleep 0.1; continue; }; break; done
+kill -INT -$cut 2>/dev/null
+for _ in $(seq 200); do kill -0 $cut 2>/dev/null || break; sleep 0.1; done
+if kill -0 $cut 2>/dev/null; then
+	# shellcheck disable=SC2046
+	kill -KILL -$cut $(cat "$hung" 2>/dev/null) 2>/dev/null
+	gone=no
+else
+	gone=yes
+fi
+wait $cut
+status=$? out=$(cat "$scratch/out")
+check "not ended 20 s after Ctrl-C" '[ $gone = yes ]' &&
+	check "not ended by Ctrl-C" '[ $status = 130 ] && said "FAIL: hangs: given no verdict, as the script stopped (status 130)"' &&
+	check "left the tool running" '[ -s "$hung" ] && ! kill -0 $(cat "$hung") 2>/dev/null' &&
+	passed=$((passed + 1))
 
 # A scratch folder that the unprivileged user may not enter: a lack that
 # names the folder that closes it.
