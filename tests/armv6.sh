@@ -53,21 +53,20 @@ if [ "${1-}" = --inside ]; then
 		in_root sh -c "rm -rf /root/board && cp -r /usr/share/doc/userlist/examples /root/board &&
 			cd /root/board && userlist >/root/out/$1.out 2>/root/out/$1.err; echo \$? >/root/out/$1.status"
 	}
-	st=0
-	in_root apt install -y -q "/root/$deb" >"$out/v6.log" 2>&1 || st=$?
-	echo $st >"$out/v6.status"
-	left v6
+	# installed NAME DEB: apt install DEB, its output and status kept, and
+	# what it left.
+	installed() {
+		st=0
+		in_root apt install -y -q "/root/$2" >"$out/$1.log" 2>&1 || st=$?
+		echo $st >"$out/$1.status"
+		left "$1"
+	}
+	installed v6 "$deb"
 	mv "$standin" "$standin.off"
-	st=0
-	in_root apt install -y -q "/root/$deb" >"$out/v7.log" 2>&1 || st=$?
-	echo $st >"$out/v7.status"
-	left v7
+	installed v7 "$deb"
 	listed v7.listed
 	mv "$standin.off" "$standin"
-	st=0
-	in_root apt install -y -q "/root/$newer" >"$out/upgrade.log" 2>&1 || st=$?
-	echo $st >"$out/upgrade.status"
-	left upgrade
+	installed upgrade "$newer"
 	listed upgrade.listed
 	exit
 fi

@@ -174,6 +174,24 @@ manual_text() {
 	case_failed || pass
 }
 
+# zip_folder CMAKE BUILD_DIR FOLDER SYSTEM: the build installed in FOLDER
+# as its zip holds it, the manual rendered as SYSTEM's (windows or dos).
+zip_folder() {
+	"$1" --install "$2" --prefix "$3" >/dev/null &&
+		"$1" -DCPACK_TEMPORARY_INSTALL_DIRECTORY="$3" -DCPACK_USERLIST_MANUAL="$4" \
+			-P "$src/cmake/render-man.cmake"
+}
+
+# zip_texts FOLDER SYSTEM: the commands of the readme and the manual in
+# FOLDER planned, the readme's list of files and the manual's text
+# checked, and no indented line of no known kind.
+zip_texts() {
+	commands "$1/README.TXT" "$1/USERLIST.TXT"
+	listed README.TXT "$1"
+	manual_text "$1/USERLIST.TXT" "$2"
+	strays
+}
+
 case $system in
 linux)
 	archive=$(abs "$5")
@@ -342,14 +360,9 @@ windows)
 	# The zip's folder, C:\userlist, and a board's, C:\BBS.
 	drive=$top/c folder=$top/c/userlist
 	mkdir -p "$drive/BBS" "$top/d" "$top/results" && cp "$src/examples/USER.BBS" "$drive/BBS/" || exit 1
-	"$5" --install "$6" --prefix "$folder" >/dev/null &&
-		"$5" -DCPACK_TEMPORARY_INSTALL_DIRECTORY="$folder" -DCPACK_USERLIST_MANUAL=windows \
-			-P "$src/cmake/render-man.cmake" || exit 1
+	zip_folder "$5" "$6" "$folder" windows || exit 1
 	cd "$top/results" || exit 1
-	commands "$folder/README.TXT" "$folder/USERLIST.TXT"
-	listed README.TXT "$folder"
-	manual_text "$folder/USERLIST.TXT" Windows
-	strays
+	zip_texts "$folder" Windows
 	# Wine's name of a folder here, and of the text's drives.
 	win() { printf 'Z:%s' "$1" | tr / '\\'; }
 	wc=$(win "$drive") wd=$(win "$top/d")
@@ -431,14 +444,9 @@ dos)
 	drive=$top/c folder=$top/c/USERLIST
 	mkdir -p "$drive/R" "$top/d/BBS" && cp "$src/examples/USER.BBS" "$top/d/BBS/" &&
 		cp "$(abs "$7")" "$drive/RUN.COM" || exit 1
-	"$5" --install "$6" --prefix "$folder" >/dev/null &&
-		"$5" -DCPACK_TEMPORARY_INSTALL_DIRECTORY="$folder" -DCPACK_USERLIST_MANUAL=dos \
-			-P "$src/cmake/render-man.cmake" || exit 1
+	zip_folder "$5" "$6" "$folder" dos || exit 1
 	cd "$drive/R" || exit 1
-	commands "$folder/README.TXT" "$folder/USERLIST.TXT"
-	listed README.TXT "$folder"
-	manual_text "$folder/USERLIST.TXT" DOS
-	strays
+	zip_texts "$folder" DOS
 	reason() {
 		case $(field "$1" 6) in
 		*'|'*) echo "DOSBox has no pipes" ;;
